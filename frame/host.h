@@ -1,0 +1,66 @@
+// The plug-in's view of its host: the records the host reads and writes, the text
+// encoding codes, the accessors of host strings, the lazily bound host functions and
+// MakeHostString. Everything the plug-in does with the host goes through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Laid out as the host lays it out; the plug-in reads only storage, length and encoding.
+typedef struct HostStringRecord {
+    int32_t hostWord1;
+    const unsigned char *storage;  // the text begins at storage[1]
+    int32_t hostWord3;
+    int32_t length;
+    uint32_t encoding;
+} HostStringRecord;
+typedef HostStringRecord *HostString;  // nil is NULL
+
+typedef void *(*HostResolver)(const char *name);
+
+typedef struct MethodDefinition {
+    void *function;
+    void *setter;             // always NULL
+    const char *declaration;  // REALbasic declaration text
+    uint32_t flags;           // always 4
+} MethodDefinition;
+
+}  // extern "C"
+
+// Mac OS text-encoding values that the plug-in passes to the host or tests for.
+constexpr uint32_t EncodingMacRoman = 0x00000000;
+constexpr uint32_t EncodingUTF16 = 0x00000100;  // processor byte order
+constexpr uint32_t EncodingWindowsLatin1 = 0x00000500;
+constexpr uint32_t EncodingASCII = 0x00000600;
+constexpr uint32_t EncodingUnknown = 0x0000FFFF;  // binary data
+constexpr uint32_t EncodingUTF8 = 0x08000100;
+constexpr uint32_t EncodingUTF32 = 0x0C000100;  // processor byte order
+
+// Reading host strings. A nil string reads as an empty text (a shared zero byte that is
+// never written), length 0 and encoding 0.
+const unsigned char *HostStringData(HostString s);
+int32_t HostStringLength(HostString s);
+uint32_t HostStringEncoding(HostString s);
+
+// The resolver slot, written once at load.
+void BindingSetResolver(HostResolver resolver);
+HostResolver BindingResolver();
+// Empties the resolver and every binding slot, as before load. For tests.
+void BindingReset();
+
+// The host's functions through their binding slots. Each is looked up on first use; a
+// failed look-up is tried again next time, and until it succeeds the call does nothing
+// and returns nil.
+HostString REALBuildString(const void *bytes, int32_t length);
+void REALSetStringEncoding(HostString s, uint32_t encoding);
+HostString REALConvertString(HostString s, uint32_t encoding);
+void REALUnlockString(HostString s);
+void PluginRegisterMethod(const MethodDefinition *definition);
+
+// A new host string holding a copy of length bytes, tagged with encoding; UTF-16 and
+// UTF-32 text comes back converted to UTF-8. Nil for null bytes, a length of 0 or less,
+// or a nil from the host. The caller keeps its bytes; the one reference of the result
+// is the caller's.
+HostString MakeHostString(const void *bytes, int32_t length, uint32_t encoding);

@@ -1,0 +1,24 @@
+// The test build of the plug-in exports one more symbol, RBStringsProbe, which hands
+// tests the failure switches and the live-block counts of its heap and Memory Manager.
+// The shipped plug-in exports REALPluginMain alone.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+typedef struct RBStringsProbeHooks {
+    void (*heapFailAt)(int32_t n);  // the n-th C heap allocation from now fails; 0 none
+    void (*memFailAt)(int32_t n);   // the n-th Memory Manager request from now fails
+    int32_t (*heapLiveBlocks)(void);
+    int32_t (*memLiveBlocks)(void);
+    int32_t (*heapRequests)(void);
+    int32_t (*memRequests)(void);
+    void (*bindingReset)(void);     // empties the resolver and binding slots
+} RBStringsProbeHooks;
+
+typedef const RBStringsProbeHooks *(*RBStringsProbeFunction)(void);
+
+}  // extern "C"
+
+#define RBSTRINGS_PROBE_SYMBOL "RBStringsProbe"
