@@ -1,0 +1,75 @@
+// Byte-wise comparison and occurrence counting. Both read the host's storage in place.
+//
+// Comparison reads the shorter string as if padded with zero bytes, so strings that
+// differ only in trailing zeros are equal; the padding is implied, never read.
+#include <cstring>
+
+#include "bytes/bytes.h"
+
+namespace {
+
+int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+bool AllZero(const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != 0) return false;
+    }
+    return true;
+}
+
+// -1, 0 or 1; memcmp compares as unsigned bytes.
+int32_t CompareBytes(const unsigned char *a, int32_t la, const unsigned char *b, int32_t lb) {
+    size_t common = static_cast<size_t>(la < lb ? la : lb);
+    if (int c = common > 0 ? memcmp(a, b, common) : 0) return Sign(c);
+    if (la > lb) return AllZero(a + common, static_cast<size_t>(la) - common) ? 0 : 1;
+    if (lb > la) return AllZero(b + common, static_cast<size_t>(lb) - common) ? 0 : -1;
+    return 0;
+}
+
+int32_t CompareHostStrings(HostString a, HostString b) {
+    return CompareBytes(HostStringData(a), HostStringLength(a), HostStringData(b), HostStringLength(b));
+}
+
+}  // namespace
+
+extern "C" int32_t StrCompBytesQLX(HostString a, HostString b) { return CompareHostStrings(a, b); }
+
+// Strings of one encoding code compare byte for byte, even when the code is Unknown;
+// only differing codes are brought to UTF-8 first. A nil argument, or one the host
+// cannot convert, counts as empty.
+extern "C" int32_t StrCompCharactersQLX(HostString a, HostString b) {
+    if (HostStringEncoding(a) == HostStringEncoding(b)) return CompareHostStrings(a, b);
+    HostString ua = a != nullptr ? REALConvertString(a, EncodingUTF8) : nullptr;
+    HostString ub = b != nullptr ? REALConvertString(b, EncodingUTF8) : nullptr;
+    int32_t result = CompareHostStrings(ua, ub);
+    if (ua != nullptr) REALUnlockString(ua);
+    if (ub != nullptr) REALUnlockString(ub);
+    return result;
+}
+
+// Occurrences that do not overlap, found left to right: each search starts just past
+// the last match, and the leftmost match from there is what a byte-by-byte scan finds.
+extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
+    int32_t lf = HostStringLength(find);
+    int32_t ls = HostStringLength(s);
+    if (lf <= 0 || ls < lf) return 0;
+    const unsigned char *p = HostStringData(s);
+    const unsigned char *end = p + ls;
+    const unsigned char *f = HostStringData(find);
+    int32_t count = 0;
+    if (lf == 1) {
+        while ((p = static_cast<const unsigned char *>(memchr(p, f[0], static_cast<size_t>(end - p))))) {
+            ++count;
+            ++p;
+        }
+        return count;
+    }
+    // glibc's memmem is linear in the text and the pattern (two-way search).
+    while (end - p >= lf) {
+        const void *hit = memmem(p, static_cast<size_t>(end - p), f, static_cast<size_t>(lf));
+        if (hit == nullptr) break;
+        ++count;
+        p = static_cast<const unsigned char *>(hit) + lf;
+    }
+    return count;
+}

@@ -1,0 +1,2 @@
+// The command-line program; being written.
+int main() { return 2; }

@@ -1,0 +1,18 @@
+// The test build's second export: the failure switches and live-block counts of this
+// copy of the plug-in, for tests that load it through the development host.
+#include "frame/heap.h"
+#include "frame/host.h"
+#include "frame/probe.h"
+#include "platform/memory_manager.h"
+
+namespace {
+
+const RBStringsProbeHooks kHooks = {
+    HeapFailAt, MemFailAt, HeapLiveBlocks, MemLiveBlocks, HeapRequests, MemRequests, BindingReset,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const RBStringsProbeHooks *RBStringsProbe(void) {
+    return &kHooks;
+}

@@ -1,0 +1,87 @@
+// Relocatable blocks over the C heap. A Handle is the address of a block record's first
+// field, its master pointer, as on the Mac: code that holds the Handle follows the block
+// when it moves. Storage grows to at least twice its old size, so a caller that grows in
+// fixed steps reallocates only a logarithmic number of times; GetHandleSize reports what
+// is really held.
+#include "platform/memory_manager.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Block {
+    Ptr data;  // must stay first: a Handle points here
+    int32_t size;
+    int32_t locks;
+};
+
+// Test switches and counters.
+int32_t gFailAt = 0;
+int32_t gLive = 0;
+int32_t gRequests = 0;
+
+bool RequestFails() {
+    ++gRequests;
+    return gFailAt > 0 && --gFailAt == 0;
+}
+
+Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
+
+}  // namespace
+
+Handle NewHandle(int32_t size) {
+    if (size < 0 || RequestFails()) return nullptr;
+    Block *block = static_cast<Block *>(malloc(sizeof(Block)));
+    if (block == nullptr) return nullptr;
+    // One spare byte, so that a block of size 0 still has storage of its own.
+    block->data = static_cast<Ptr>(calloc(static_cast<size_t>(size) + 1, 1));
+    if (block->data == nullptr) {
+        free(block);
+        return nullptr;
+    }
+    block->size = size;
+    block->locks = 0;
+    ++gLive;
+    return &block->data;
+}
+
+void SetHandleSize(Handle h, int32_t size) {
+    if (h == nullptr || size < 0) return;
+    Block *block = BlockOf(h);
+    if (size <= block->size) {
+        block->size = size;  // the storage is kept; only the size shrinks
+        return;
+    }
+    if (block->locks > 0 || RequestFails()) return;  // a locked block cannot move
+    int64_t grown = static_cast<int64_t>(block->size) * 2;
+    int64_t target = grown > size ? grown : size;
+    if (target > INT32_MAX) target = INT32_MAX;
+    Ptr data = static_cast<Ptr>(realloc(block->data, static_cast<size_t>(target) + 1));
+    if (data == nullptr) return;
+    memset(data + block->size, 0, static_cast<size_t>(target - block->size) + 1);
+    block->data = data;
+    block->size = static_cast<int32_t>(target);
+}
+
+int32_t GetHandleSize(Handle h) { return h != nullptr ? BlockOf(h)->size : 0; }
+
+void HLock(Handle h) {
+    if (h != nullptr) ++BlockOf(h)->locks;
+}
+
+void HUnlock(Handle h) {
+    if (h != nullptr && BlockOf(h)->locks > 0) --BlockOf(h)->locks;
+}
+
+void DisposeHandle(Handle h) {
+    if (h == nullptr) return;
+    Block *block = BlockOf(h);
+    free(block->data);
+    free(block);
+    --gLive;
+}
+
+void MemFailAt(int32_t n) { gFailAt = n > 0 ? n : 0; }
+int32_t MemLiveBlocks() { return gLive; }
+int32_t MemRequests() { return gRequests; }
