@@ -20,6 +20,7 @@ struct Block {
 int32_t gFailAt = 0;
 int32_t gLive = 0;
 int32_t gRequests = 0;
+int32_t gLastAsked = 0;
 
 bool RequestFails() {
     ++gRequests;
@@ -31,6 +32,7 @@ Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
 }  // namespace
 
 Handle NewHandle(int32_t size) {
+    gLastAsked = size;
     if (size < 0 || RequestFails()) return nullptr;
     Block *block = static_cast<Block *>(malloc(sizeof(Block)));
     if (block == nullptr) return nullptr;
@@ -47,6 +49,7 @@ Handle NewHandle(int32_t size) {
 }
 
 void SetHandleSize(Handle h, int32_t size) {
+    gLastAsked = size;
     if (h == nullptr || size < 0) return;
     Block *block = BlockOf(h);
     if (size <= block->size) {
@@ -85,3 +88,4 @@ void DisposeHandle(Handle h) {
 void MemFailAt(int32_t n) { gFailAt = n > 0 ? n : 0; }
 int32_t MemLiveBlocks() { return gLive; }
 int32_t MemRequests() { return gRequests; }
+int32_t MemLastAskedSize() { return gLastAsked; }

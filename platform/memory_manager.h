@@ -27,3 +27,4 @@ void DisposeHandle(Handle block);  // nil is allowed
 void MemFailAt(int32_t n);
 int32_t MemLiveBlocks();
 int32_t MemRequests();
+int32_t MemLastAskedSize();  // the size of the last NewHandle or SetHandleSize

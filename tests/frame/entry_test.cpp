@@ -1,0 +1,156 @@
+// The start-up, driven with resolvers that know all, none or some of the host's names.
+// Each test loads its own copy of the shipped plug-in (tests run one per process).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "devhost/devhost.h"
+#include "frame/host.h"
+#include "frame/method_table.h"
+
+namespace {
+
+typedef void (*EntryFunction)(HostResolver);
+
+EntryFunction LoadEntry(const char *path) {
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << dlerror();
+    if (handle == nullptr) return nullptr;
+    return reinterpret_cast<EntryFunction>(dlsym(handle, "REALPluginMain"));
+}
+
+std::vector<std::string> Names() { return devhost::JournalNames(); }
+
+int Count(const std::vector<std::string> &names, const std::string &name) {
+    int n = 0;
+    for (const auto &x : names) n += x == name;
+    return n;
+}
+
+void *NoNames(const char *) { return nullptr; }
+
+int gRegisterLookups = 0;
+constexpr int kRefusedLookups = 2;
+void *RegisterLateResolver(const char *name) {
+    if (std::string(name) == "PluginRegisterMethod" && ++gRegisterLookups <= kRefusedLookups) return nullptr;
+    return devhost::Resolve(name);
+}
+
+// Stands between the plug-in and the host to see when the random generator is seeded:
+// the announcement seeds it with a known value, and the first registration draws from it.
+void (*gHostAnnounce)(int32_t) = nullptr;
+void (*gHostRegister)(const MethodDefinition *) = nullptr;
+int gFirstDraw = -1;
+void Announce(int32_t version) {
+    srand(12345);
+    gHostAnnounce(version);
+}
+void Register(const MethodDefinition *definition) {
+    if (gFirstDraw < 0) gFirstDraw = rand();
+    gHostRegister(definition);
+}
+void *SeedWatchingResolver(const char *name) {
+    std::string n(name);
+    if (n == "RegisterPluginVersion") return reinterpret_cast<void *>(Announce);
+    if (n == "PluginRegisterMethod") return reinterpret_cast<void *>(Register);
+    return devhost::Resolve(name);
+}
+
+void *PpcOuterResolver(const char *name) {
+    if (std::string(name) == "ResolverPPC") return reinterpret_cast<void *>(devhost::Resolve);
+    return nullptr;  // the host's first resolver is not used again
+}
+
+}  // namespace
+
+TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::ClearJournal();
+    entry(devhost::Resolve);
+    const auto &journal = devhost::Journal();
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ(journal[0].name, "resolve");
+    EXPECT_EQ(journal[0].args, "RegisterPluginVersion");
+    EXPECT_EQ(journal[1].name, "RegisterPluginVersion");
+    EXPECT_EQ(journal[1].args, "9");
+    EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 1);
+    EXPECT_EQ(Count(Names(), "resolve"), 2);  // the announcement, then the register slot once
+    EXPECT_EQ(Count(Names(), "PluginRegisterMethod"), MethodTableCount());
+    EXPECT_EQ(static_cast<int>(journal.size()), 3 + MethodTableCount());
+
+    const auto &registered = devhost::Registrations();
+    ASSERT_EQ(static_cast<int>(registered.size()), MethodTableCount());
+    const MethodDefinition *table = MethodTable();
+    for (int i = 0; i < MethodTableCount(); ++i) {
+        SCOPED_TRACE(table[i].declaration);
+        EXPECT_EQ(registered[i].text, table[i].declaration);
+        EXPECT_NE(registered[i].function, nullptr);
+        EXPECT_EQ(table[i].setter, nullptr);
+        EXPECT_EQ(table[i].flags, 4u);
+    }
+}
+
+TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::ClearJournal();
+    entry(NoNames);
+    EXPECT_TRUE(devhost::Journal().empty());
+    EXPECT_TRUE(devhost::Registrations().empty());
+}
+
+TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::HideFunction("RegisterPluginVersion");
+    entry(devhost::Resolve);
+    EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 0);
+    EXPECT_EQ(Count(Names(), "PluginRegisterMethod"), static_cast<int>(devhost::Registrations().size()));
+    EXPECT_FALSE(devhost::Registrations().empty());
+}
+
+TEST(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    entry(RegisterLateResolver);
+    EXPECT_EQ(gRegisterLookups, kRefusedLookups + 1);  // asked per record until found, then never
+    const auto &registered = devhost::Registrations();
+    ASSERT_EQ(static_cast<int>(registered.size()), MethodTableCount() - kRefusedLookups);
+    for (size_t i = 0; i < registered.size(); ++i) {
+        EXPECT_EQ(registered[i].text, MethodTable()[kRefusedLookups + i].declaration);
+    }
+}
+
+TEST(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    gHostAnnounce = reinterpret_cast<void (*)(int32_t)>(devhost::Resolve("RegisterPluginVersion"));
+    gHostRegister = reinterpret_cast<void (*)(const MethodDefinition *)>(devhost::Resolve("PluginRegisterMethod"));
+    srand(12345);
+    int afterKnownSeed = rand();
+    entry(SeedWatchingResolver);
+    ASSERT_GE(gFirstDraw, 0);
+    EXPECT_NE(gFirstDraw, afterKnownSeed);  // reseeded after the announcement
+}
+
+TEST(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::ClearJournal();
+    entry(PpcOuterResolver);
+    EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 1);
+    EXPECT_FALSE(devhost::Registrations().empty());
+}
+
+TEST(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::ClearJournal();
+    entry(NoNames);
+    EXPECT_TRUE(devhost::Journal().empty());
+    EXPECT_TRUE(devhost::Registrations().empty());
+}

@@ -1,0 +1,103 @@
+#include <string>
+#include <vector>
+
+#include "tests/frame/core_fixture.h"
+
+using Calls = std::vector<std::string>;
+
+class MakeHostStringTest : public CoreTest {};
+
+TEST_F(MakeHostStringTest, NullBytesOrNoLengthMakesNoHostCall) {
+    const char bytes[] = "abc";
+    EXPECT_EQ(MakeHostString(nullptr, 3, EncodingUTF8), nullptr);
+    EXPECT_EQ(MakeHostString(bytes, 0, EncodingUTF8), nullptr);
+    EXPECT_EQ(MakeHostString(bytes, -1, EncodingUTF8), nullptr);
+    EXPECT_TRUE(devhost::Journal().empty());
+}
+
+TEST_F(MakeHostStringTest, PlainCodeBuildsThenTags) {
+    HostString s = MakeHostString("abc", 3, EncodingUTF8);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(HostCalls(), (Calls{"REALBuildString", "REALSetStringEncoding"}));
+    EXPECT_EQ(devhost::Bytes(s), "abc");
+    EXPECT_EQ(HostStringEncoding(s), EncodingUTF8);
+    EXPECT_EQ(devhost::LiveStringCount(), 1u);
+    devhost::Release(s);
+}
+
+TEST_F(MakeHostStringTest, UnknownKeepsEveryByte) {
+    const std::string bytes("\x00\xFF\x80\x00", 4);
+    HostString s = MakeHostString(bytes.data(), 4, EncodingUnknown);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(devhost::Bytes(s), bytes);
+    EXPECT_EQ(HostStringLength(s), 4);
+    EXPECT_EQ(HostStringEncoding(s), EncodingUnknown);
+    devhost::Release(s);
+}
+
+TEST_F(MakeHostStringTest, UnicodeResultsComeBackAsUtf8AndTheBuiltStringIsReleased) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        uint32_t encoding;
+    };
+    const Case cases[] = {
+        {"UTF-16", std::string("\xE9\x00", 2), EncodingUTF16},
+        {"UTF-32", std::string("\xE9\x00\x00\x00", 4), EncodingUTF32},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        devhost::ClearJournal();
+        HostString s = MakeHostString(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.encoding);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(HostCalls(),
+                  (Calls{"REALBuildString", "REALSetStringEncoding", "REALConvertString", "REALUnlockString"}));
+        EXPECT_EQ(devhost::Bytes(s), "\xC3\xA9");
+        EXPECT_EQ(HostStringEncoding(s), EncodingUTF8);
+        EXPECT_EQ(devhost::LiveStringCount(), 1u);
+        devhost::Release(s);
+    }
+}
+
+TEST_F(MakeHostStringTest, HostFailuresGiveNilAndLeaveNothingAlive) {
+    devhost::SetBuildFails(true);
+    EXPECT_EQ(MakeHostString("ab", 2, EncodingUTF8), nullptr);
+    devhost::SetBuildFails(false);
+
+    devhost::SetConvertFails(true);
+    EXPECT_EQ(MakeHostString("a\0", 2, EncodingUTF16), nullptr);
+    devhost::SetConvertFails(false);
+
+    devhost::HideFunction("REALConvertString");
+    EXPECT_EQ(MakeHostString("a\0", 2, EncodingUTF16), nullptr);
+    EXPECT_EQ(devhost::LiveStringCount(), 0u);  // the intermediate string was still released
+
+    devhost::HideFunction("REALBuildString");
+    devhost::ClearJournal();
+    EXPECT_EQ(MakeHostString("ab", 2, EncodingUTF8), nullptr);
+    EXPECT_EQ(HostCalls(), Calls{});
+    EXPECT_EQ(devhost::BadReleaseCount(), 0u);
+}
+
+TEST_F(MakeHostStringTest, WithoutSetEncodingTheResultIsBuiltButNotTagged) {
+    devhost::HideFunction("REALSetStringEncoding");
+    HostString s = MakeHostString("ab", 2, EncodingASCII);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(devhost::Bytes(s), "ab");
+    EXPECT_NE(HostStringEncoding(s), EncodingASCII);
+    devhost::Release(s);
+}
+
+TEST(HostStringAccessors, NilReadsAsEmptyAndEveryByteCounts) {
+    EXPECT_EQ(HostStringLength(nullptr), 0);
+    EXPECT_EQ(HostStringEncoding(nullptr), 0u);
+    ASSERT_NE(HostStringData(nullptr), nullptr);
+    EXPECT_EQ(HostStringData(nullptr)[0], 0);
+
+    const std::string bytes("a\x00\xFF", 3);
+    HostString s = devhost::NewString(bytes, EncodingUTF16);
+    EXPECT_EQ(HostStringLength(s), 3);
+    EXPECT_EQ(HostStringEncoding(s), EncodingUTF16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(HostStringData(s)), 3), bytes);
+    devhost::Release(s);
+}
