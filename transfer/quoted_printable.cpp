@@ -1,0 +1,276 @@
+// Quoted-printable encoding and decoding, in the manner of RFC 2045. The encoder writes
+// printable ASCII as it is and everything else as '=' and two upper-case hex digits,
+// turns each input line break into CR LF, escapes a space or tab that would end a line,
+// and cuts long lines with soft line breaks ("=" CR LF). The decoder undoes that and is
+// lenient: a malformed escape is dropped, never reported. Both write into a QpBuffer.
+#include <cstring>
+
+#include "platform/memory_manager.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+// The encoder's line length outlives the call: a call that passes 2 or more sets it,
+// and later calls that pass less (0, negative) go on using it, as callers expect.
+int32_t QpLineLength = 72;
+
+constexpr int32_t kQpDefaultLineLength = 72;
+constexpr int64_t kQpMargin = 1024;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+
+// ---- QpBuffer -------------------------------------------------------------------------
+// Output bytes in one relocatable block, locked only while bytes are copied in. A buffer
+// whose block could not be had or could not grow is dead: appends do nothing and the
+// result is nil, never a truncated text.
+struct QpBuffer {
+    Handle block;
+    int32_t used;
+    int32_t capacity;  // the block's size as the Memory Manager last reported it
+};
+
+// False when no block of that size can be had. Sizes past the host's 32-bit lengths
+// start at the largest block instead; growth then decides.
+bool QpStart(QpBuffer *buffer, int64_t capacity) {
+    if (capacity > INT32_MAX) capacity = INT32_MAX;
+    buffer->used = 0;
+    buffer->block = NewHandle(static_cast<int32_t>(capacity));
+    buffer->capacity = buffer->block != nullptr ? GetHandleSize(buffer->block) : 0;
+    return buffer->block != nullptr;
+}
+
+void QpDrop(QpBuffer *buffer) {
+    DisposeHandle(buffer->block);
+    buffer->block = nullptr;
+    buffer->used = 0;
+    buffer->capacity = 0;
+}
+
+// Grows to what is needed plus 1024 bytes when the bytes do not fit; a request that
+// cannot be met, or a result that would pass 2^31 - 1 bytes, drops the buffer.
+void QpAppend(QpBuffer *buffer, const void *bytes, int32_t count) {
+    if (buffer->block == nullptr || count <= 0) return;
+    int64_t needed = static_cast<int64_t>(buffer->used) + count;
+    if (needed > buffer->capacity) {
+        if (needed > INT32_MAX) {
+            QpDrop(buffer);
+            return;
+        }
+        int64_t asked = needed + kQpMargin;
+        SetHandleSize(buffer->block, static_cast<int32_t>(asked > INT32_MAX ? INT32_MAX : asked));
+        buffer->capacity = GetHandleSize(buffer->block);
+        if (needed > buffer->capacity) {
+            QpDrop(buffer);
+            return;
+        }
+    }
+    HLock(buffer->block);
+    memcpy(*buffer->block + buffer->used, bytes, static_cast<size_t>(count));
+    buffer->used += count;
+    HUnlock(buffer->block);
+}
+
+void QpAppendByte(QpBuffer *buffer, unsigned char byte) { QpAppend(buffer, &byte, 1); }
+
+void QpAppendText(QpBuffer *buffer, const char *text) {
+    QpAppend(buffer, text, static_cast<int32_t>(strlen(text)));
+}
+
+// Nil for a dead buffer or one that holds nothing; the block is gone afterwards.
+HostString QpFinish(QpBuffer *buffer, uint32_t encoding) {
+    if (buffer->block == nullptr) return nullptr;
+    HLock(buffer->block);
+    HostString result = MakeHostString(*buffer->block, buffer->used, encoding);
+    HUnlock(buffer->block);
+    QpDrop(buffer);
+    return result;
+}
+
+// ---- Encoding -------------------------------------------------------------------------
+enum QpClass : unsigned char { QpLiteral, QpEscape, QpWhitespace, QpLineBreak };
+
+struct QpClasses {
+    QpClass of[256];
+};
+
+// Printable ASCII but '=' and the space is literal; tab and space wait to see whether a
+// line break follows; CR and LF are line breaks; every other byte is escaped.
+constexpr QpClasses BuildQpClassTable() {
+    QpClasses table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == 0x09 || c == 0x20) {
+            table.of[c] = QpWhitespace;
+        } else if (c == kCR || c == kLF) {
+            table.of[c] = QpLineBreak;
+        } else if (c >= 0x21 && c <= 0x7E && c != '=') {
+            table.of[c] = QpLiteral;
+        } else {
+            table.of[c] = QpEscape;
+        }
+    }
+    return table;
+}
+
+constexpr int CountClass(const QpClasses &table, QpClass cls) {
+    int n = 0;
+    for (QpClass c : table.of) n += c == cls ? 1 : 0;
+    return n;
+}
+
+constexpr QpClasses QpClassTable = BuildQpClassTable();
+static_assert(sizeof QpClassTable.of / sizeof QpClassTable.of[0] == 256);
+static_assert(CountClass(QpClassTable, QpLiteral) == 93);
+static_assert(CountClass(QpClassTable, QpEscape) == 159);
+static_assert(CountClass(QpClassTable, QpWhitespace) == 2);
+static_assert(CountClass(QpClassTable, QpLineBreak) == 2);
+
+struct QpWriter {
+    QpBuffer *out;
+    int64_t limit;   // the line length less one: a group may not bring the column there
+    int64_t column;  // characters on the current line, not counting a line break
+};
+
+// A soft line break goes before a group that would not fit, so an escape is never split;
+// even at the start of a line, for line lengths too small to hold the group.
+void QpWriteGroup(QpWriter *w, const unsigned char *group, int32_t k) {
+    if (w->column + k >= w->limit) {
+        QpAppendText(w->out, "=\r\n");
+        w->column = 0;
+    }
+    QpAppend(w->out, group, k);
+    w->column += k;
+}
+
+void QpWriteLiteral(QpWriter *w, unsigned char c) { QpWriteGroup(w, &c, 1); }
+
+void QpWriteEscape(QpWriter *w, unsigned char c) {
+    const unsigned char group[3] = {'=', static_cast<unsigned char>(kHexDigits[c >> 4]),
+                                    static_cast<unsigned char>(kHexDigits[c & 15])};
+    QpWriteGroup(w, group, 3);
+}
+
+// The other byte of a CR LF or LF CR pair is taken with the first; CR CR and LF LF are
+// two line breaks.
+void QpTakePartner(const unsigned char *in, int32_t n, int32_t *i, unsigned char b) {
+    unsigned char partner = b == kCR ? kLF : kCR;
+    if (*i < n && in[*i] == partner) ++*i;
+}
+
+// Output that does not end with a line break of the input ends with a soft one.
+HostString QpEncode(HostString s, int32_t lineLength) {
+    int32_t n = HostStringLength(s);
+    if (n < 0) n = 0;
+    QpBuffer out;
+    if (!QpStart(&out, n + kQpMargin)) return nullptr;
+    QpWriter w = {&out, static_cast<int64_t>(lineLength) - 1, 0};
+    const unsigned char *in = HostStringData(s);
+    int held = -1;  // a space or tab not yet written
+    int32_t i = 0;
+    while (i < n && out.block != nullptr) {
+        unsigned char c = in[i++];
+        switch (QpClassTable.of[c]) {
+            case QpLiteral:
+            case QpEscape:
+                if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
+                held = -1;
+                if (QpClassTable.of[c] == QpLiteral) {
+                    QpWriteLiteral(&w, c);
+                } else {
+                    QpWriteEscape(&w, c);
+                }
+                break;
+            case QpWhitespace:
+                if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
+                held = c;
+                break;
+            case QpLineBreak:
+                QpTakePartner(in, n, &i, c);
+                if (held >= 0) QpWriteEscape(&w, static_cast<unsigned char>(held));
+                held = -1;
+                QpAppendText(&out, "\r\n");
+                w.column = 0;
+                break;
+        }
+    }
+    if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
+    if (w.column > 0) QpAppendText(&out, "=\r\n");
+    return QpFinish(&out, EncodingASCII);
+}
+
+// ---- Decoding -------------------------------------------------------------------------
+constexpr int kNotHex = 0xFF;
+
+struct QpDigitValues {
+    unsigned char value[256];
+};
+
+constexpr QpDigitValues BuildQpDigitValues() {
+    QpDigitValues table{};
+    for (int c = 0; c < 256; ++c) table.value[c] = kNotHex;
+    for (int c = '0'; c <= '9'; ++c) table.value[c] = static_cast<unsigned char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) table.value[c] = static_cast<unsigned char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) table.value[c] = static_cast<unsigned char>(c - 'a' + 10);
+    return table;
+}
+
+constexpr QpDigitValues kQpDigitValues = BuildQpDigitValues();
+static_assert(sizeof kQpDigitValues.value == 256);
+
+// Each input byte gives at most one output byte, so the first block always suffices.
+// What is dropped: an escape whose digits are not both hex (its bytes stay consumed, a
+// CR or LF as the second digit included), an escape cut off by the end, and whatever
+// lies between "=" with whitespace after it and the next line break.
+HostString QpDecode(HostString s) {
+    int32_t n = HostStringLength(s);
+    if (n < 0) n = 0;
+    QpBuffer out;
+    if (!QpStart(&out, n + kQpMargin)) return nullptr;
+    const unsigned char *in = HostStringData(s);
+    int32_t i = 0;
+    while (i < n) {
+        unsigned char c = in[i++];
+        if (c == kCR || c == kLF) {
+            QpTakePartner(in, n, &i, c);
+            QpAppendByte(&out, kLF);
+        } else if (c != '=') {
+            QpAppendByte(&out, c);
+        } else {
+            if (i == n) break;
+            unsigned char d1 = in[i++];
+            if (d1 == kCR || d1 == kLF) {
+                QpTakePartner(in, n, &i, d1);
+            } else if (d1 == ' ' || d1 == '\t') {
+                while (i < n && in[i] != kCR && in[i] != kLF) ++i;
+                if (i == n) break;
+                unsigned char b = in[i++];
+                QpTakePartner(in, n, &i, b);
+            } else if (i < n) {
+                unsigned char d2 = in[i++];
+                int high = kQpDigitValues.value[d1];
+                int low = kQpDigitValues.value[d2];
+                if (high != kNotHex && low != kNotHex) QpAppendByte(&out, static_cast<unsigned char>(16 * high + low));
+            }
+        }
+    }
+    return QpFinish(&out, EncodingASCII);
+}
+
+}  // namespace
+
+// The line length is applied before s is looked at, so a nil s still changes it.
+extern "C" HostString EncodingToQuotedPrintable2QLX(HostString s, int32_t LineLen) {
+    if (LineLen >= 2) QpLineLength = LineLen;
+    if (s == nullptr) return nullptr;
+    return QpEncode(s, QpLineLength);
+}
+
+// Puts the setting back to 72.
+extern "C" HostString EncodingToQuotedPrintable1QLX(HostString s) {
+    return EncodingToQuotedPrintable2QLX(s, kQpDefaultLineLength);
+}
+
+extern "C" HostString DecodingFromQuotedPrintableQLX(HostString s) {
+    if (s == nullptr) return nullptr;
+    return QpDecode(s);
+}
