@@ -1,0 +1,228 @@
+// ISO 8859-1 and Windows-1252: one decoder and one encoder over two constant tables.
+//
+// Each table gives the Unicode unit of every byte. The encoder must answer as a search of
+// the table for the first byte whose entry is the unit would, so its inverse is built
+// from the table itself at compile time, and checked there against that search. Units
+// that no entry holds (surrogate halves among them, so characters above U+FFFF vanish
+// whole) are dropped without a trace.
+//
+// Both directions write into a Memory Manager block of their own that grows in steps of
+// 1 KiB beyond the write at hand; the block reports its real size, which may be larger.
+#include <array>
+#include <cstring>
+
+#include "charsets/charsets.h"
+#include "platform/memory_manager.h"
+
+namespace {
+
+using CodeTable = std::array<uint16_t, 256>;
+
+constexpr CodeTable IdentityTable() {
+    CodeTable table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<uint16_t>(b);
+    return table;
+}
+
+// Windows-1252 0x80-0x9F from Unicode's CP1252.TXT; its five undefined positions
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) hold 0. Every other position is the identity.
+// clang-format off
+constexpr uint16_t kCp1252High[] = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,  // 0x88
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,  // 0x98
+};
+// clang-format on
+static_assert(sizeof kCp1252High / sizeof kCp1252High[0] == 32, "positions 0x80 to 0x9F");
+
+constexpr CodeTable Cp1252Table() {
+    CodeTable table = IdentityTable();
+    for (int i = 0; i < 32; ++i) table[0x80 + i] = kCp1252High[i];
+    return table;
+}
+
+constexpr CodeTable Latin1ToUnicode = IdentityTable();
+constexpr CodeTable Cp1252ToUnicode = Cp1252Table();
+
+// The inverse, two levels deep: a unit's high byte picks one of the pages that the table
+// reaches, its low byte the byte within it. -1 means no byte.
+template <size_t Pages>
+struct InverseTable {
+    int16_t pageOf[256];
+    int16_t byteOf[Pages][256];
+};
+
+constexpr size_t CountPages(const CodeTable &table) {
+    bool seen[256] = {};
+    size_t pages = 0;
+    for (uint16_t unit : table) {
+        if (!seen[unit >> 8]) {
+            seen[unit >> 8] = true;
+            ++pages;
+        }
+    }
+    return pages;
+}
+
+template <size_t Pages>
+constexpr InverseTable<Pages> MakeInverse(const CodeTable &table) {
+    InverseTable<Pages> inverse{};
+    for (int16_t &page : inverse.pageOf) page = -1;
+    for (auto &page : inverse.byteOf) {
+        for (int16_t &byte : page) byte = -1;
+    }
+    int16_t pages = 0;
+    for (int k = 0; k < 256; ++k) {
+        int high = table[k] >> 8;
+        if (inverse.pageOf[high] < 0) inverse.pageOf[high] = pages++;
+        int16_t &byte = inverse.byteOf[inverse.pageOf[high]][table[k] & 0xFF];
+        if (byte < 0) byte = static_cast<int16_t>(k);  // the first index holding the unit wins
+    }
+    return inverse;
+}
+
+constexpr auto kLatin1Inverse = MakeInverse<CountPages(Latin1ToUnicode)>(Latin1ToUnicode);
+constexpr auto kCp1252Inverse = MakeInverse<CountPages(Cp1252ToUnicode)>(Cp1252ToUnicode);
+
+struct CodePage {
+    const uint16_t *toUnicode;  // 256 entries
+    const int16_t *pageOf;      // 256 entries
+    const int16_t (*byteOf)[256];
+};
+
+constexpr CodePage kLatin1 = {Latin1ToUnicode.data(), kLatin1Inverse.pageOf, kLatin1Inverse.byteOf};
+constexpr CodePage kCp1252 = {Cp1252ToUnicode.data(), kCp1252Inverse.pageOf, kCp1252Inverse.byteOf};
+
+// The byte of unit, or -1 when the code page has none.
+constexpr int32_t ByteOf(const CodePage &page, uint16_t unit) {
+    int16_t p = page.pageOf[unit >> 8];
+    return p < 0 ? -1 : page.byteOf[p][unit & 0xFF];
+}
+
+// The inverse gives what a search for the first byte holding the unit gives, for all
+// 65536 units: every answer is a byte that holds the unit (units outside the stored
+// pages have none), and no byte holding a unit comes before its answer.
+constexpr bool InverseMatchesSearch(const CodeTable &table, const CodePage &page) {
+    for (int high = 0; high < 256; ++high) {
+        if (page.pageOf[high] < 0) continue;
+        for (int low = 0; low < 256; ++low) {
+            uint16_t unit = static_cast<uint16_t>(high << 8 | low);
+            int32_t byte = ByteOf(page, unit);
+            if (byte >= 0 && table[byte] != unit) return false;
+        }
+    }
+    for (int k = 0; k < 256; ++k) {
+        int32_t byte = ByteOf(page, table[k]);
+        if (byte < 0 || byte > k) return false;
+    }
+    return true;
+}
+
+static_assert(InverseMatchesSearch(Latin1ToUnicode, kLatin1), "ISO 8859-1 inverse");
+static_assert(InverseMatchesSearch(Cp1252ToUnicode, kCp1252), "Windows-1252 inverse");
+static_assert(ByteOf(kCp1252, 0x0000) == 0x00 && ByteOf(kCp1252, 0x20AC) == 0x80, "Windows-1252 inverse");
+static_assert(ByteOf(kCp1252, 0x0081) < 0 && ByteOf(kLatin1, 0x0081) == 0x81, "U+0081");
+
+// Makes the unlocked block at least needed bytes long, asking for asked bytes when it
+// must grow and then believing only the size it reports.
+bool MakeRoom(Handle block, int32_t *size, int64_t needed, int64_t asked) {
+    if (needed <= *size) return true;
+    SetHandleSize(block, static_cast<int32_t>(asked < INT32_MAX ? asked : INT32_MAX));
+    *size = GetHandleSize(block);
+    return needed <= *size;
+}
+
+// Stores the bytes' units in block; false when the block could not grow.
+bool DecodeInto(Handle block, const unsigned char *bytes, int32_t n, const uint16_t *toUnicode) {
+    int32_t size = GetHandleSize(block);
+    int64_t p = 0;
+    int32_t i = 0;
+    while (i < n) {
+        if (!MakeRoom(block, &size, p + 2, p + 1025)) return false;
+        int64_t fit = (size - p) / 2;
+        int32_t end = fit < n - i ? i + static_cast<int32_t>(fit) : n;
+        HLock(block);
+        char *out = *block + p;
+        for (; i < end; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
+        HUnlock(block);
+        p = 2 * static_cast<int64_t>(i);
+    }
+    return true;
+}
+
+// The bytes of s read as the code page, whatever s is tagged with, as a new UTF-8 string.
+// Nil for nil or empty s, when memory is short, or when the UTF-16 form would not fit a
+// host string.
+HostString Decode(HostString s, const CodePage &page) {
+    int32_t n = HostStringLength(s);
+    if (n <= 0 || n > INT32_MAX / 2) return nullptr;
+    Handle block = NewHandle(n + 1024);
+    if (block == nullptr) return nullptr;
+    HostString result = nullptr;
+    if (DecodeInto(block, HostStringData(s), n, page.toUnicode)) {
+        HLock(block);
+        result = MakeHostString(*block, 2 * n, EncodingUTF16);
+        HUnlock(block);
+    }
+    DisposeHandle(block);
+    return result;
+}
+
+// Writes the byte of each whole unit of u that has one; an odd last byte is ignored. The
+// count written, or -1 when the block could not grow.
+int32_t EncodeInto(Handle block, HostString u, const CodePage &page) {
+    const unsigned char *units = HostStringData(u);
+    int32_t count = HostStringLength(u) / 2;
+    int32_t size = GetHandleSize(block);
+    int32_t p = 0;
+    HLock(block);
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t unit;
+        memcpy(&unit, units + 2 * static_cast<size_t>(i), 2);
+        int32_t byte = ByteOf(page, unit);
+        if (byte < 0) continue;
+        if (p + 1 > size) {
+            HUnlock(block);
+            if (!MakeRoom(block, &size, p + 1, static_cast<int64_t>(p) + 1025)) return -1;
+            HLock(block);
+        }
+        (*block)[p++] = static_cast<char>(byte);
+    }
+    HUnlock(block);
+    return p;
+}
+
+// The text of s as code-page bytes tagged Unknown. Nil for nil or empty s, when the host
+// cannot convert it, when memory is short, or when no character has a byte.
+HostString Encode(HostString s, const CodePage &page) {
+    if (HostStringLength(s) <= 0) return nullptr;
+    HostString u = REALConvertString(s, EncodingUTF16);
+    if (u == nullptr) return nullptr;
+    int32_t length = HostStringLength(u);
+    Handle block = NewHandle(length > 0 ? length : 0);
+    if (block == nullptr) {
+        REALUnlockString(u);
+        return nullptr;
+    }
+    int32_t written = EncodeInto(block, u, page);
+    REALUnlockString(u);
+    HostString result = nullptr;
+    if (written > 0) {
+        HLock(block);
+        result = MakeHostString(*block, written, EncodingUnknown);
+        HUnlock(block);
+    }
+    DisposeHandle(block);
+    return result;
+}
+
+}  // namespace
+
+extern "C" HostString EncodingToISO8859QLX(HostString s) { return Encode(s, kLatin1); }
+
+extern "C" HostString DecodingFromISO8859QLX(HostString s) { return Decode(s, kLatin1); }
+
+extern "C" HostString EncodingToCP1252QLX(HostString s) { return Encode(s, kCp1252); }
+
+extern "C" HostString DecodingFromCP1252QLX(HostString s) { return Decode(s, kCp1252); }
