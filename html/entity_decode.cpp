@@ -1,0 +1,127 @@
+// Reading HTML character references back into characters: named ones from the entity
+// table, decimal and hexadecimal ones. Anything that is not a reference in the narrow
+// form below stays in the text unit for unit, mark-up included.
+#include <cstring>
+
+#include "frame/buffers.h"
+#include "frame/host.h"
+#include "html/entity_table.h"
+#include "html/html.h"
+
+namespace {
+
+// The reference text after '&' runs to the first ';' or to the end of the text, and is a
+// reference only with 1 to 8 units: enough for the longest table name ("thetasym") and
+// for '&#1114111;' and '&#x10FFFF;'. Nothing longer is ever scanned for its ';'.
+constexpr int32_t kMaxReferenceText = 8;
+
+uint16_t UnitAt(const unsigned char *data, int32_t i) {
+    uint16_t unit;
+    memcpy(&unit, data + 2 * static_cast<size_t>(i), 2);
+    return unit;
+}
+
+int32_t DigitValue(uint16_t unit, int32_t base) {
+    if (unit >= '0' && unit <= '9') return unit - '0';
+    if (base == 16 && unit >= 'A' && unit <= 'F') return unit - 'A' + 10;
+    if (base == 16 && unit >= 'a' && unit <= 'f') return unit - 'a' + 10;
+    return -1;
+}
+
+// A numeric reference text: '#' then decimal digits, or '#x' (lower case only) then hex
+// digits. Reading stops at the first unit that is neither a digit nor '-', and the rest
+// is ignored ('&#65abc;' is 'A'). A '-' anywhere among the digits, no digit at all, or a
+// value of 0 makes it no reference; so does a value beyond U+10FFFF. A value that is a
+// surrogate is taken as that one unit, so that pairs written as two references still
+// join into their character.
+bool DecodeNumeric(const uint16_t *r, int32_t count, Utf16Buffer *buffer) {
+    if (r[0] != '#') return false;
+    int32_t base = 10;
+    int32_t k = 1;
+    if (count >= 2 && r[1] == 'x') {
+        base = 16;
+        k = 2;
+    }
+    int32_t value = 0;  // at most 7 digits, so it cannot overflow
+    bool negative = false;
+    for (; k < count; ++k) {
+        int32_t d = DigitValue(r[k], base);
+        if (d >= 0) {
+            value = value * base + d;
+        } else if (r[k] == '-') {
+            negative = true;
+        } else {
+            break;
+        }
+    }
+    if (negative || value <= 0 || value > 0x10FFFF) return false;
+    if (value >= 0x10000) {
+        value -= 0x10000;
+        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(0xD800 + (value >> 10)));
+        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(0xDC00 + (value & 0x3FF)));
+    } else {
+        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(value));
+    }
+    return true;
+}
+
+void DecodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+    int32_t i = 0;
+    while (i < n) {
+        uint16_t c = UnitAt(data, i);
+        if (c != '&') {
+            Utf16BufferAppendUnit(buffer, c);
+            ++i;
+            continue;
+        }
+        uint16_t r[kMaxReferenceText];
+        int32_t count = 0;
+        int32_t j = i + 1;
+        while (j < n && count <= kMaxReferenceText) {
+            uint16_t unit = UnitAt(data, j);
+            if (unit == ';') break;
+            if (count < kMaxReferenceText) r[count] = unit;
+            ++count;
+            ++j;
+        }
+        bool decoded = false;
+        if (count >= 1 && count <= kMaxReferenceText) {
+            const HtmlEntity *row = HtmlEntityByName(r, count);
+            if (row != nullptr) {
+                Utf16BufferAppendUnit(buffer, row->code);
+                decoded = true;
+            } else {
+                decoded = DecodeNumeric(r, count, buffer);
+            }
+        }
+        if (decoded) {
+            i = j < n ? j + 1 : n;  // past the ';', or at the end without one
+        } else {
+            // A plain '&': what follows is read again, so it may hold a reference.
+            Utf16BufferAppendUnit(buffer, c);
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+// Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
+// the result is UTF-8.
+extern "C" HostString DecodingFromHTMLQLX(HostString s) {
+    if (s == nullptr) return nullptr;
+    HostString u = REALConvertString(s, EncodingUTF16);
+    if (u == nullptr) return nullptr;
+    int32_t length = HostStringLength(u);
+    if (length < 0) length = 0;
+    // The output never has more units than the input, so this block never grows.
+    int64_t capacity = static_cast<int64_t>(length) + 4096;
+    Utf16Buffer buffer;
+    if (!Utf16BufferInit(&buffer, capacity > INT32_MAX ? INT32_MAX : static_cast<int32_t>(capacity))) {
+        REALUnlockString(u);
+        return nullptr;
+    }
+    DecodeUnits(HostStringData(u), length / 2, &buffer);  // an odd last byte is no unit
+    REALUnlockString(u);
+    return Utf16BufferFinish(&buffer);
+}
