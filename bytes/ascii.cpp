@@ -1,0 +1,55 @@
+// Byte-range tests and the printable filter. Each byte is judged alone, whatever the
+// string's encoding, so a character of several bytes passes or is replaced byte by byte.
+// Every range includes 0x7F among the printable bytes.
+#include "bytes/bytes.h"
+#include "frame/heap.h"
+
+namespace {
+
+constexpr unsigned char kPrintableFirst = 0x20;
+constexpr unsigned char kPrintableLast = 0x7F;
+
+struct ByteRange {
+    unsigned char first;
+    unsigned char last;
+};
+
+// Indexed by mode: 7-bit; printable 7-bit; no control bytes below 0x20.
+constexpr ByteRange kModeRanges[] = {{0x00, 0x7F}, {kPrintableFirst, kPrintableLast}, {kPrintableFirst, 0xFF}};
+static_assert(sizeof kModeRanges / sizeof kModeRanges[0] == 3, "modes 0, 1 and 2");
+
+constexpr bool IsPrintable(unsigned char c) { return c >= kPrintableFirst && c <= kPrintableLast; }
+
+}  // namespace
+
+// False for nil, an empty string, or a mode other than 0, 1 or 2; stops at the first byte
+// outside the mode's range.
+extern "C" bool IsASCIIString2QLX(HostString s, int32_t mode) {
+    if (s == nullptr || HostStringLength(s) <= 0) return false;
+    if (mode < 0 || mode > 2) return false;
+    const ByteRange range = kModeRanges[mode];
+    const unsigned char *p = HostStringData(s);
+    const int32_t n = HostStringLength(s);
+    for (int32_t i = 0; i < n; ++i) {
+        if (p[i] < range.first || p[i] > range.last) return false;
+    }
+    return true;
+}
+
+extern "C" bool IsASCIIString1QLX(HostString s) { return IsASCIIString2QLX(s, 0); }
+
+// A copy of s, tagged ASCII, with every byte outside 0x20 to 0x7F replaced by the low 8
+// bits of replacevalue (any value is taken, so 0x141 replaces by 'A'). Nil for nil or an
+// empty s, or when the buffer cannot be had.
+extern "C" HostString ReplaceNonPrintableCharactersQLX(HostString s, int32_t replacevalue) {
+    if (s == nullptr || HostStringLength(s) <= 0) return nullptr;
+    const int32_t n = HostStringLength(s);
+    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(n), 1));
+    if (out == nullptr) return nullptr;
+    const auto replacement = static_cast<unsigned char>(static_cast<uint32_t>(replacevalue) & 0xFF);
+    const unsigned char *p = HostStringData(s);
+    for (int32_t i = 0; i < n; ++i) out[i] = IsPrintable(p[i]) ? p[i] : replacement;
+    HostString result = MakeHostString(out, n, EncodingASCII);
+    HeapFree(out);
+    return result;
+}

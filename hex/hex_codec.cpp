@@ -1,0 +1,64 @@
+// EncodingToHexQLX and DecodingFromHexQLX: bytes as two upper-case digits each, and
+// back. Both work on the bytes as stored; no character set is converted. The decoder is
+// lenient by design: it reads the text pair by pair, a byte that is no hex digit counts
+// as 0, separators are not recognised, and an odd last byte is dropped.
+#include "frame/heap.h"
+#include "hex/hex.h"
+#include "hex/hex_digits.h"
+
+namespace {
+
+constexpr int8_t HexDigitValue(int c) {
+    return c >= '0' && c <= '9' ? static_cast<int8_t>(c - '0')
+           : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+           : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                                  : 0;
+}
+
+struct DigitValueTable {
+    int8_t value[256];
+};
+
+constexpr DigitValueTable MakeDigitValueTable() {
+    DigitValueTable t{};
+    for (int c = 0; c < 256; ++c) t.value[c] = HexDigitValue(c);
+    return t;
+}
+
+// Every byte that is not 0-9, A-F or a-f reads as 0.
+constexpr DigitValueTable kDigitValues = MakeDigitValueTable();
+static_assert(sizeof kDigitValues.value == 256, "one entry per byte");
+static_assert(kDigitValues.value['f'] == 15 && kDigitValues.value['G'] == 0, "digit values");
+
+}  // namespace
+
+// 2 x n digits tagged ASCII. Nil for nil or empty s, for a text that would be longer
+// than the host's signed 32-bit length, or when the block cannot be had.
+extern "C" HostString EncodingToHexQLX(HostString s) {
+    if (s == nullptr || HostStringLength(s) <= 0) return nullptr;
+    const int64_t n = HostStringLength(s);
+    if (2 * n > INT32_MAX) return nullptr;
+    auto *out = static_cast<char *>(HeapCalloc(static_cast<size_t>(2 * n), 1));
+    if (out == nullptr) return nullptr;
+    const unsigned char *p = HostStringData(s);
+    for (int64_t i = 0; i < n; ++i) WriteHexByte(out + 2 * i, p[i]);
+    HostString result = MakeHostString(out, static_cast<int32_t>(2 * n), EncodingASCII);
+    HeapFree(out);
+    return result;
+}
+
+// n / 2 bytes tagged binary. Nil for nil, or a text of fewer than two bytes, or when the
+// block cannot be had.
+extern "C" HostString DecodingFromHexQLX(HostString s) {
+    if (s == nullptr || HostStringLength(s) < 2) return nullptr;
+    const int32_t m = HostStringLength(s) / 2;
+    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(m), 1));
+    if (out == nullptr) return nullptr;
+    const unsigned char *p = HostStringData(s);
+    for (int32_t k = 0; k < m; ++k) {
+        out[k] = static_cast<unsigned char>(16 * kDigitValues.value[p[2 * k]] + kDigitValues.value[p[2 * k + 1]]);
+    }
+    HostString result = MakeHostString(out, m, EncodingUnknown);
+    HeapFree(out);
+    return result;
+}
