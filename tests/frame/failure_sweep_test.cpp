@@ -25,6 +25,10 @@ using Row = std::vector<std::string>;
 const std::map<std::string, std::vector<Row>> kExtraRows = {
     {"StrCompCharactersQLX/2", {{"u:\xC3\xA9", "t:\xC3\xA9"}, {"n", "t:abc"}}},
     {"CountOccurancesQLX/2", {{"t:abababab", "t:ab"}}},
+    {"GetUnicodeMarkersQLX/1", {{"i:4"}, {"i:5"}, {"i:6"}}},
+    {"EncodingToISO8859QLX/1", {{"t:\xE2\x82\xAC"}, {"t:a\xC3\xBF"}}},
+    {"EncodingToCP1252QLX/1", {{"t:\xE2\x82\xAC\xC5\x93"}, {"t:\xC2\x81\xF0\x9F\x98\x80"}}},
+    {"DecodingFromCP1252QLX/1", {{"h:80819D9F" + std::string(2100, '9')}}},
 };
 
 std::string LongText() {
