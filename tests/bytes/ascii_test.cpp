@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness.h"
+
+using rbtest::Bytes;
+using rbtest::Call;
+using rbtest::Int;
+using rbtest::Nil;
+using rbtest::Text;
+
+namespace {
+
+// The ranges, stated as the classes they are meant to be.
+bool InMode(int mode, unsigned c) {
+    const bool control = c < 0x20;
+    const bool high = c >= 0x80;
+    if (mode == 0) return !high;
+    if (mode == 1) return !control && !high;
+    return !control;
+}
+
+}  // namespace
+
+TEST(IsASCIIStringQLX, EveryByteInEveryMode) {
+    for (int mode = 0; mode < 3; ++mode) {
+        for (unsigned c = 0; c < 256; ++c) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " byte " + std::to_string(c));
+            const std::string alone(1, static_cast<char>(c));
+            EXPECT_EQ(Call("IsASCIIStringQLX", {Bytes(alone), Int(mode)}).boolean, InMode(mode, c));
+            // After bytes that pass, so the whole string is walked.
+            EXPECT_EQ(Call("IsASCIIStringQLX", {Bytes("abc" + alone), Int(mode)}).boolean, InMode(mode, c));
+            if (mode == 0) {
+                EXPECT_EQ(Call("IsASCIIStringQLX", {Bytes("abc" + alone)}).boolean, InMode(0, c));
+            }
+        }
+    }
+}
+
+TEST(IsASCIIStringQLX, KnownStrings) {
+    struct Case {
+        const char *name;
+        rbtest::Arg s;
+        int mode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"control bytes pass mode 0", Bytes(std::string("\0\x01", 2)), 0, true},
+        {"tab fails mode 1", Text("a\tb"), 1, false},
+        {"UTF-8 e acute passes mode 2", Text("\xC3\xA9"), 2, true},
+        {"line feed fails mode 2", Text("a\n"), 2, false},
+        {"mode 3", Text("abc"), 3, false},
+        {"mode -1", Text("abc"), -1, false},
+        {"mode INT32_MIN", Text("abc"), INT32_MIN, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Call("IsASCIIStringQLX", {c.s, Int(c.mode)}).boolean, c.expected);
+    }
+}
+
+TEST(IsASCIIStringQLX, NilAndEmptyAreFalseInEveryMode) {
+    EXPECT_FALSE(Call("IsASCIIStringQLX", {Nil()}).boolean);
+    EXPECT_FALSE(Call("IsASCIIStringQLX", {Text("")}).boolean);
+    for (int mode = -1; mode <= 3; ++mode) {
+        EXPECT_FALSE(Call("IsASCIIStringQLX", {Nil(), Int(mode)}).boolean) << mode;
+        EXPECT_FALSE(Call("IsASCIIStringQLX", {Text(""), Int(mode)}).boolean) << mode;
+    }
+}
+
+// All 256 bytes at once, with each kind of replacement value: only its low 8 bits count.
+TEST(ReplaceNonPrintableCharactersQLX, KeepsSpaceToDeleteAndReplacesTheRest) {
+    std::string all;
+    for (unsigned c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+    struct Case {
+        const char *name;
+        int32_t replacevalue;
+        unsigned char byte;
+    };
+    const Case cases[] = {{"46", 46, '.'}, {"32", 32, ' '}, {"256", 256, 0x00},
+                          {"-1", -1, 0xFF}, {"0x141", 0x141, 'A'}, {"0x80", 0x80, 0x80}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        for (unsigned b = 0; b < 256; ++b) expected.push_back(static_cast<char>(b >= 0x20 && b <= 0x7F ? b : c.byte));
+        rbtest::Result r = Call("ReplaceNonPrintableCharactersQLX", {Bytes(all, EncodingUTF8), Int(c.replacevalue)});
+        EXPECT_EQ(rbtest::Hex(r.bytes), rbtest::Hex(expected));
+        EXPECT_EQ(r.encoding, EncodingASCII);
+    }
+}
+
+TEST(ReplaceNonPrintableCharactersQLX, DefaultIsAFullStopAndEachByteCountsAlone) {
+    EXPECT_EQ(Call("ReplaceNonPrintableCharactersQLX", {Text("a\tb")}).bytes, "a.b");
+    EXPECT_EQ(Call("ReplaceNonPrintableCharactersQLX", {Text("\xC3\xA9")}).bytes, "..");
+    EXPECT_TRUE(Call("ReplaceNonPrintableCharactersQLX", {Nil()}).isNil);
+    EXPECT_TRUE(Call("ReplaceNonPrintableCharactersQLX", {Text(""), Int(32)}).isNil);
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness.h"
+
+using rbtest::Arg;
+using rbtest::Bytes;
+using rbtest::Call;
+using rbtest::Int;
+using rbtest::Nil;
+using rbtest::Text;
+
+namespace {
+
+rbtest::Result Dump(const Arg &input, int32_t hexlen, int32_t linelen, const Arg &linestart, const Arg &lineend,
+                    const Arg &spacer, const Arg &filler) {
+    return Call("HexstringQLX", {input, Int(hexlen), Int(linelen), linestart, lineend, spacer, filler});
+}
+
+// The layout written out place by place: the digit or filler byte at each place, the
+// texts around the groups, then the result cut at its first zero byte.
+std::string Model(const std::string &input, int hexlen, int linelen, const std::string &start,
+                  const std::string &end, const std::string &spacer, std::string filler) {
+    static const char digits[] = "0123456789ABCDEF";
+    if (filler.empty()) filler = "0";
+    const size_t h = 2 * input.size(), g = static_cast<size_t>(hexlen) * linelen;
+    auto place = [&](size_t p) {
+        if (p >= h) return filler[(p - h) % filler.size()];
+        unsigned char b = static_cast<unsigned char>(input[p / 2]);
+        return digits[p % 2 == 0 ? b >> 4 : b & 15];
+    };
+    std::string out;
+    for (size_t p = 0; p < h; p += g) {
+        out += start;
+        for (int k = 0; k < linelen; ++k) {
+            if (k > 0) out += spacer;
+            for (int d = 0; d < hexlen; ++d) out += place(p + k * hexlen + d);
+        }
+        out += end;
+    }
+    return out.substr(0, out.find('\0'));
+}
+
+}  // namespace
+
+TEST(HexstringQLX, Layouts) {
+    struct Case {
+        const char *name;
+        Arg input;
+        int32_t hexlen, linelen;
+        Arg linestart, lineend, spacer, filler;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"default filler", Text("ABC"), 2, 2, Nil(), Text("\n"), Text(" "), Nil(), "41 42\n43 00\n"},
+        {"filler", Text("ABC"), 2, 2, Nil(), Text("\n"), Text(" "), Text("."), "41 42\n43 ..\n"},
+        {"filler of two bytes", Text("ABC"), 2, 2, Nil(), Text("\n"), Text(" "), Text("xy"), "41 42\n43 xy\n"},
+        {"empty filler", Text("ABC"), 2, 2, Nil(), Text("\n"), Text(" "), Text(""), "41 42\n43 00\n"},
+        {"groups of two bytes", Text("ABC"), 4, 1, Nil(), Text("\n"), Text(" "), Nil(), "4142\n4300\n"},
+        {"groups that split bytes", Text("ABC"), 3, 2, Nil(), Text("\n"), Text(" "), Nil(), "414 243\n"},
+        {"one digit a group", Text("ABC"), 1, 6, Nil(), Text("\n"), Text(":"), Nil(), "4:1:4:2:4:3\n"},
+        {"whole groups of filler", Text("A"), 2, 4, Nil(), Nil(), Text(" "), Text("."), "41 .. .. .."},
+        {"exact lines take no filler", Text("ABCD"), 2, 2, Nil(), Nil(), Nil(), Text("."), "41424344"},
+        {"bracketed list", Text("AB"), 2, 8, Text("["), Text("]"), Text(", "), Nil(), "[41, 42, 00, 00, 00, 00, 00, 00]"},
+        {"upper-case digits", Bytes("\xFF"), 2, 2, Nil(), Nil(), Nil(), Nil(), "FF00"},
+        {"bytes as stored", Text("\xC3\xA9"), 2, 2, Nil(), Nil(), Nil(), Nil(), "C3A9"},
+        {"UTF-16 bytes as stored", Text("\xC3\xA9", EncodingUTF16), 2, 1, Nil(), Text(";"), Nil(), Nil(), "E9;00;"},
+        {"zero spacer ends it after one group", Text("ABC"), 2, 2, Nil(), Nil(), Bytes(std::string(1, '\0')), Nil(), "41"},
+        {"zero in the filler", Text("A"), 2, 2, Text("<"), Text(">"), Nil(), Bytes(std::string("x\0", 2)), "<41x"},
+        {"zero in the line end", Text("ABC"), 2, 1, Nil(), Bytes(std::string("\n\0", 2)), Nil(), Nil(), "41\n"},
+        {"zero line start", Text("ABC"), 2, 2, Bytes(std::string("\0>", 2)), Nil(), Nil(), Nil(), ""},
+        {"nil input", Nil(), 2, 2, Nil(), Nil(), Nil(), Nil(), ""},
+        {"empty input", Text(""), 2, 2, Nil(), Nil(), Nil(), Nil(), ""},
+        {"hexlen 0", Text("A"), 0, 2, Nil(), Nil(), Nil(), Nil(), ""},
+        {"hexlen -1", Text("A"), -1, 2, Nil(), Nil(), Nil(), Nil(), ""},
+        {"linelen 0", Text("A"), 2, 0, Nil(), Nil(), Nil(), Nil(), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rbtest::Result r = Dump(c.input, c.hexlen, c.linelen, c.linestart, c.lineend, c.spacer, c.filler);
+        EXPECT_EQ(r.isNil, c.expected.empty());
+        EXPECT_EQ(r.bytes, c.expected);
+        if (!r.isNil) {
+            EXPECT_EQ(r.encoding, EncodingASCII);
+        }
+    }
+}
+
+// Every line has the full layout, so the length is lines x (start + places + spacers +
+// end); the groups on both sides of each line boundary and of the input's end.
+TEST(HexstringQLX, EqualsThePlaceByPlaceModel) {
+    const std::string start = "<", end = ">\n", spacer = ", ", filler = "xyz";
+    for (size_t n = 1; n <= 9; ++n) {
+        const std::string input = std::string("\x01\xAB\x7F\x80\xFE\x10\x00\xC3\xA9", 9).substr(0, n);
+        for (int hexlen = 1; hexlen <= 5; ++hexlen) {
+            for (int linelen = 1; linelen <= 4; ++linelen) {
+                SCOPED_TRACE("n=" + std::to_string(n) + " hexlen=" + std::to_string(hexlen) +
+                             " linelen=" + std::to_string(linelen));
+                rbtest::Result r = Dump(Bytes(input), hexlen, linelen, Text(start), Text(end), Text(spacer), Text(filler));
+                const std::string expected = Model(input, hexlen, linelen, start, end, spacer, filler);
+                ASSERT_EQ(r.bytes, expected);
+                const size_t g = static_cast<size_t>(hexlen) * linelen, lines = (2 * n + g - 1) / g;
+                EXPECT_EQ(r.bytes.size(), lines * (start.size() + g + spacer.size() * (linelen - 1) + end.size()));
+            }
+        }
+    }
+}
+
+// Sizes past the host's signed 32-bit length give nil at once, before any block is
+// asked for; none of them may wrap around into a small size.
+TEST(HexstringQLX, SizesBeyondTheHostsLimitAreNil) {
+    const std::string wide(1000, '-');
+    const std::string many(1 << 20, 'A');
+    EXPECT_TRUE(Dump(Text("A"), INT32_MAX, INT32_MAX, Nil(), Nil(), Nil(), Nil()).isNil);
+    EXPECT_TRUE(Dump(Text("A"), 1 << 30, 2, Nil(), Nil(), Nil(), Nil()).isNil);
+    EXPECT_TRUE(Dump(Text("A"), 1, 1 << 22, Nil(), Nil(), Text(wide), Nil()).isNil);
+    EXPECT_TRUE(Dump(Text("A"), 1, 2, Nil(), Nil(), Text(wide), Nil()).bytes == "4" + wide + "1");
+    EXPECT_TRUE(Dump(Bytes(many), 1, 1, Nil(), Text(std::string(1100, ';')), Nil(), Nil()).isNil);
+    EXPECT_TRUE(Dump(Text("A"), 1, 1, Text(std::string(1, '\0')), Nil(), Nil(), Nil()).isNil);
+}
+
+// A long filler costs only the part the last line uses.
+TEST(HexstringQLX, LongFillerOnWideLines) {
+    const std::string filler(1 << 20, '.');
+    rbtest::Result r = Dump(Text("A"), 2, 4096, Nil(), Nil(), Nil(), Text(filler));
+    EXPECT_EQ(r.bytes, "41" + std::string(2 * 4096 - 2, '.'));
+}
