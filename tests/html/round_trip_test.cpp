@@ -1,0 +1,89 @@
+// Decoding the encoder's output gives back the text, whatever it holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devhost/devhost.h"
+#include "tests/harness.h"
+
+using rbtest::Call;
+using rbtest::Text;
+
+namespace {
+
+std::string Utf8(uint32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | c >> 6);
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | c >> 12);
+        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | c >> 18);
+        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+bool AllAscii(const std::string &s) {
+    for (unsigned char b : s) {
+        if (b >= 0x80) return false;
+    }
+    return true;
+}
+
+void ExpectRoundTrip(const rbtest::Arg &in, const std::string &utf8) {
+    rbtest::Result encoded = Call("EncodingToHTMLQLX", {in});
+    ASSERT_FALSE(encoded.isNil);
+    EXPECT_TRUE(AllAscii(encoded.bytes));
+    rbtest::Result decoded = Call("DecodingFromHTMLQLX", {rbtest::Bytes(encoded.bytes, EncodingUTF8)});
+    EXPECT_EQ(decoded.bytes, utf8);
+}
+
+}  // namespace
+
+TEST(HtmlRoundTrip, TextsComeBackUnchanged) {
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"ASCII mark-up", "<a href=\"x?a=1&b=2\">Tom & 'Jerry'</a> 5 > 3; &amp; &#39;"},
+        {"controls", std::string("\0\x01\t\r\n\x1F\x7F", 7)},
+        {"accented Latin", "\xC3\x87" "a a \xC3\xA9t\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu, na\xC3\xAFve fa\xC3\xA7" "ade \xC5\x93uvre \xC5\xB8"},
+        {"Greek with the long names", "\xCE\x95\xCE\x9F\xCE\xA5\xCE\xB5\xCE\xBF\xCF\x85\xCF\x91\xE2\x84\xB5 \xCE\xB1\xCE\xB2\xCF\x82\xCF\x83"},
+        {"CJK", "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81\xAA\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},
+        {"emoji", "\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF4\x8F\xBF\xBF"},
+        {"C1 controls and specials", "\xC2\x80\xC2\x9F\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBB\xBF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRoundTrip(Text(c.text), c.text);
+    }
+}
+
+TEST(HtmlRoundTrip, EveryCharacterOfTheBasicPlaneAndSomeBeyond) {
+    std::string text;
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) text += Utf8(c);
+    }
+    for (uint32_t c = 0x10000; c <= 0x10FFFF; c += 0x1234) text += Utf8(c);
+    text += Utf8(0x10FFFF);
+    ExpectRoundTrip(Text(text), text);
+}
+
+TEST(HtmlRoundTrip, ALoneSurrogateComesBackAsTheHostWritesIt) {
+    // UTF-8 cannot hold a lone surrogate, so the decoded unit reaches the caller as the
+    // host's conversion of it; the encoded form keeps its value.
+    uint16_t units[] = {'a', 0xD83D, 'b'};
+    std::string utf16(reinterpret_cast<const char *>(units), sizeof units);
+    rbtest::Result encoded = Call("EncodingToHTMLQLX", {rbtest::Bytes(utf16, EncodingUTF16)});
+    EXPECT_EQ(encoded.bytes, "a&#55357;b");
+    rbtest::Result decoded = Call("DecodingFromHTMLQLX", {Text(encoded.bytes)});
+    EXPECT_EQ(decoded.bytes, devhost::ConvertBytes(utf16, EncodingUTF16, EncodingUTF8).value());
+}
