@@ -1,8 +1,6 @@
 // The registration table: one record per declaration, in the order the host is given
 // them. The host keeps the addresses of the records and of their texts, so the table is
 // constant and lives as long as the plug-in.
-//
-// A row stays commented out until its function is built; the rest keep their order.
 #include "frame/method_table.h"
 
 #include "bytes/bytes.h"
@@ -60,6 +58,7 @@ const MethodDefinition kMethodTable[] = {
     METHOD(ConcatBinaryStrings2QLX, "ConcatBinaryStringsQLX(a as string, b as string) as string"),
 };
 // clang-format on
+static_assert(sizeof kMethodTable / sizeof kMethodTable[0] == 39, "one record per declaration");
 
 #undef METHOD
 

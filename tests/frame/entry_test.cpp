@@ -33,7 +33,7 @@ int Count(const std::vector<std::string> &names, const std::string &name) {
 void *NoNames(const char *) { return nullptr; }
 
 int gRegisterLookups = 0;
-constexpr int kRefusedLookups = 2;
+constexpr int kRefusedLookups = 5;
 void *RegisterLateResolver(const char *name) {
     if (std::string(name) == "PluginRegisterMethod" && ++gRegisterLookups <= kRefusedLookups) return nullptr;
     return devhost::Resolve(name);
