@@ -1,0 +1,166 @@
+// The host's side of the binary interface: the resolver and the six functions it hands
+// out, the journal of every call the plug-in makes into the host, and the switches that
+// make the host refuse a name or fail a build or a conversion.
+//
+// The six functions have C linkage but internal names: the static core that tests link
+// has functions of the host's names of its own.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "devhost/devhost.h"
+#include "devhost/internal.h"
+
+namespace devhost {
+namespace {
+
+std::vector<JournalEntry> &TheJournal() {
+    static auto *journal = new std::vector<JournalEntry>;
+    return *journal;
+}
+
+std::set<std::string, std::less<>> &Hidden() {
+    static auto *hidden = new std::set<std::string, std::less<>>;
+    return *hidden;
+}
+
+bool gBuildFails = false;
+bool gConvertFails = false;
+int32_t gPluginVersion = 0;
+
+}  // namespace
+
+namespace internal {
+
+void Journalize(std::string name, std::string args) { TheJournal().push_back({std::move(name), std::move(args)}); }
+
+}  // namespace internal
+
+namespace {
+
+using internal::CodeText;
+using internal::Describe;
+using internal::Journalize;
+
+extern "C" {
+
+// A copy of length bytes; nil when the host is told to fail, for a negative length, or
+// for a null address with bytes to copy. Untagged until the plug-in sets the encoding.
+static HostString HostBuildString(const char *bytes, int32_t length) {
+    Journalize("REALBuildString", internal::HexOf(std::string_view(bytes ? bytes : "", bytes && length > 0 ? length : 0), 32) +
+                                      (length > 0 ? ", " : "") + std::to_string(length));
+    if (gBuildFails || length < 0 || (bytes == nullptr && length > 0)) return nullptr;
+    return internal::NewUntaggedString(std::string_view(bytes ? bytes : "", static_cast<size_t>(length)));
+}
+
+static void HostSetStringEncoding(HostString s, uint32_t encoding) {
+    Journalize("REALSetStringEncoding", Describe(s) + ", " + CodeText(encoding));
+    if (HostStringRecord *r = internal::LiveRecord(s)) r->encoding = encoding;
+}
+
+// A new string with the text of s in encoding; nil for nil, a string that is not alive,
+// a code the host does not know, a result too long for the host, or when told to fail.
+static HostString HostConvertString(HostString s, uint32_t encoding) {
+    Journalize("REALConvertString", Describe(s) + ", " + CodeText(encoding));
+    HostStringRecord *r = internal::LiveRecord(s);
+    if (gConvertFails || r == nullptr) return nullptr;
+    std::optional<std::string> text = ConvertBytes(Bytes(s), r->encoding, encoding);
+    if (!text) return nullptr;
+    return NewString(*text, encoding);  // nil if too long
+}
+
+static void HostUnlockString(HostString s) {
+    Journalize("REALUnlockString", Describe(s));
+    internal::ReleaseOne(s);
+}
+
+static void HostRegisterPluginVersion(int32_t version) {
+    Journalize("RegisterPluginVersion", std::to_string(version));
+    gPluginVersion = version;
+}
+
+// Keeps the declaration if it parses and names a function; a bad one is journaled and
+// left out, as a host would refuse to compile it.
+static void HostPluginRegisterMethod(const MethodDefinition *definition) {
+    const char *text = definition ? definition->declaration : nullptr;
+    Journalize("PluginRegisterMethod", text ? text : "nil");
+    Declaration d;
+    std::string error;
+    if (definition == nullptr || text == nullptr) {
+        error = "no declaration";
+    } else if (definition->function == nullptr) {
+        error = "no function";
+    } else if (ParseDeclaration(text, &d, &error)) {
+        d.function = definition->function;
+        internal::AddRegistration(std::move(d));
+        return;
+    }
+    Journalize("rejected", error + (text ? std::string(": ") + text : ""));
+}
+
+// An Intel host does not need a second resolver; this one answers with itself, so that a
+// build taking the PowerPC start-up path can still be driven here.
+static void *HostResolve(const char *name);
+
+}  // extern "C"
+
+struct Function {
+    const char *name;
+    void *address;
+};
+
+const Function kFunctions[] = {
+    {"REALBuildString", reinterpret_cast<void *>(HostBuildString)},
+    {"REALSetStringEncoding", reinterpret_cast<void *>(HostSetStringEncoding)},
+    {"REALConvertString", reinterpret_cast<void *>(HostConvertString)},
+    {"REALUnlockString", reinterpret_cast<void *>(HostUnlockString)},
+    {"RegisterPluginVersion", reinterpret_cast<void *>(HostRegisterPluginVersion)},
+    {"PluginRegisterMethod", reinterpret_cast<void *>(HostPluginRegisterMethod)},
+    {"ResolverPPC", reinterpret_cast<void *>(HostResolve)},
+};
+
+extern "C" {
+
+static void *HostResolve(const char *name) {
+    Journalize("resolve", name ? name : "nil");
+    if (name == nullptr) return nullptr;
+    if (Hidden().count(std::string_view(name))) return nullptr;
+    for (const Function &f : kFunctions) {
+        if (std::string_view(name) == f.name) return f.address;
+    }
+    return nullptr;
+}
+
+}  // extern "C"
+
+}  // namespace
+
+const std::vector<JournalEntry> &Journal() { return TheJournal(); }
+
+void ClearJournal() { TheJournal().clear(); }
+
+std::vector<std::string> JournalNames() {
+    std::vector<std::string> names;
+    names.reserve(TheJournal().size());
+    for (const auto &entry : TheJournal()) names.push_back(entry.name);
+    return names;
+}
+
+void HideFunction(std::string_view name, bool hidden) {
+    if (hidden) {
+        Hidden().insert(std::string(name));
+    } else {
+        auto it = Hidden().find(name);
+        if (it != Hidden().end()) Hidden().erase(it);
+    }
+}
+
+void ShowAllFunctions() { Hidden().clear(); }
+
+void SetBuildFails(bool fails) { gBuildFails = fails; }
+
+void SetConvertFails(bool fails) { gConvertFails = fails; }
+
+void *Resolve(const char *name) { return HostResolve(name); }
+
+}  // namespace devhost
