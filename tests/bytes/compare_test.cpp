@@ -91,12 +91,13 @@ TEST(StrCompCharactersQLX, ConvertsAThenBAndReleasesInThatOrder) {
 }
 
 TEST(StrCompCharactersQLX, RefusedConversionCountsAsEmpty) {
-    devhost::SetConvertFails(true);
-    EXPECT_EQ(Call("StrCompCharactersQLX", {Text("abc", EncodingUTF16), Text("abc")}).integer, 0);
-    devhost::SetConvertFails(false);
+    // Hidden before its first use, so the binding slot is still empty.
     devhost::HideFunction("REALConvertString");
     EXPECT_EQ(Call("StrCompCharactersQLX", {Text("abc", EncodingUTF16), Nil()}).integer, 0);
     devhost::ShowAllFunctions();
+    devhost::SetConvertFails(true);
+    EXPECT_EQ(Call("StrCompCharactersQLX", {Text("abc", EncodingUTF16), Text("abc")}).integer, 0);
+    devhost::SetConvertFails(false);
 }
 
 TEST(CountOccurancesQLX, CountsNonOverlappingMatchesLeftToRight) {
@@ -152,7 +153,7 @@ TEST(CountOccurancesQLX, EqualsTheByteByByteScan) {
             texts.push_back(texts[i] + "b");
         }
     }
-    for (const std::string &f : {"a", "aa", "ab", "aba", "abab", "baab", "aaa"}) {
+    for (const char *f : {"a", "aa", "ab", "aba", "abab", "baab", "aaa"}) {
         for (const std::string &s : texts) {
             ASSERT_EQ(Call("CountOccurancesQLX", {Text(s), Text(f)}).integer, scan(s, f)) << s << " / " << f;
         }

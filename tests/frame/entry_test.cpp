@@ -15,7 +15,10 @@ namespace {
 
 typedef void (*EntryFunction)(HostResolver);
 
+// Starts from an empty host: other suites may have loaded the test plug-in already.
 EntryFunction LoadEntry(const char *path) {
+    devhost::ClearRegistrations();
+    devhost::ClearJournal();
     void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(handle, nullptr) << dlerror();
     if (handle == nullptr) return nullptr;

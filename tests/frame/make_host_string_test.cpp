@@ -68,10 +68,15 @@ TEST_F(MakeHostStringTest, HostFailuresGiveNilAndLeaveNothingAlive) {
     EXPECT_EQ(MakeHostString("a\0", 2, EncodingUTF16), nullptr);
     devhost::SetConvertFails(false);
 
+    // Slots keep what they found, so each missing function is hidden from fresh slots.
+    BindingReset();
+    BindingSetResolver(devhost::Resolve);
     devhost::HideFunction("REALConvertString");
     EXPECT_EQ(MakeHostString("a\0", 2, EncodingUTF16), nullptr);
     EXPECT_EQ(devhost::LiveStringCount(), 0u);  // the intermediate string was still released
 
+    BindingReset();
+    BindingSetResolver(devhost::Resolve);
     devhost::HideFunction("REALBuildString");
     devhost::ClearJournal();
     EXPECT_EQ(MakeHostString("ab", 2, EncodingUTF8), nullptr);
