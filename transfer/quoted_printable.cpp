@@ -144,6 +144,24 @@ void QpWriteGroup(QpWriter *w, const unsigned char *group, int32_t k) {
 
 void QpWriteLiteral(QpWriter *w, unsigned char c) { QpWriteGroup(w, &c, 1); }
 
+// A run of literal bytes, as one group each would be written but appended a line's worth
+// at a time: after the check before a group, that group always goes on the line, and the
+// next ones while they leave the column below the limit.
+void QpWriteLiterals(QpWriter *w, const unsigned char *run, int32_t m) {
+    while (m > 0) {
+        if (w->column + 1 >= w->limit) {
+            QpAppendText(w->out, "=\r\n");
+            w->column = 0;
+        }
+        int64_t room = w->limit - 1 - w->column;
+        int32_t take = room < 1 ? 1 : (room < m ? static_cast<int32_t>(room) : m);
+        QpAppend(w->out, run, take);
+        w->column += take;
+        run += take;
+        m -= take;
+    }
+}
+
 void QpWriteEscape(QpWriter *w, unsigned char c) {
     const unsigned char group[3] = {'=', static_cast<unsigned char>(kHexDigits[c >> 4]),
                                     static_cast<unsigned char>(kHexDigits[c & 15])};
@@ -170,15 +188,18 @@ HostString QpEncode(HostString s, int32_t lineLength) {
     while (i < n && out.block != nullptr) {
         unsigned char c = in[i++];
         switch (QpClassTable.of[c]) {
-            case QpLiteral:
+            case QpLiteral: {
+                if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
+                held = -1;
+                int32_t start = i - 1;
+                while (i < n && QpClassTable.of[in[i]] == QpLiteral) ++i;
+                QpWriteLiterals(&w, in + start, i - start);
+                break;
+            }
             case QpEscape:
                 if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
                 held = -1;
-                if (QpClassTable.of[c] == QpLiteral) {
-                    QpWriteLiteral(&w, c);
-                } else {
-                    QpWriteEscape(&w, c);
-                }
+                QpWriteEscape(&w, c);
                 break;
             case QpWhitespace:
                 if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
@@ -234,7 +255,10 @@ HostString QpDecode(HostString s) {
             QpTakePartner(in, n, &i, c);
             QpAppendByte(&out, kLF);
         } else if (c != '=') {
-            QpAppendByte(&out, c);
+            // Plain bytes go over in runs.
+            int32_t start = i - 1;
+            while (i < n && in[i] != '=' && in[i] != kCR && in[i] != kLF) ++i;
+            QpAppend(&out, in + start, i - start);
         } else {
             if (i == n) break;
             unsigned char d1 = in[i++];

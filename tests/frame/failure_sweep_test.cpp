@@ -25,10 +25,21 @@ using Row = std::vector<std::string>;
 const std::map<std::string, std::vector<Row>> kExtraRows = {
     {"StrCompCharactersQLX/2", {{"u:\xC3\xA9", "t:\xC3\xA9"}, {"n", "t:abc"}}},
     {"CountOccurancesQLX/2", {{"t:abababab", "t:ab"}}},
+    {"EncodingToQuotedPrintableQLX/2", {{"h:" + std::string(1200, 'F'), "i:2"}, {"h:0D0A0D20090A3D", "i:72"}}},
+    {"DecodingFromQuotedPrintableQLX/1", {{"t:a=3D=\r\nb= \r\n=4"}}},
     {"GetUnicodeMarkersQLX/1", {{"i:4"}, {"i:5"}, {"i:6"}}},
     {"EncodingToISO8859QLX/1", {{"t:\xE2\x82\xAC"}, {"t:a\xC3\xBF"}}},
     {"EncodingToCP1252QLX/1", {{"t:\xE2\x82\xAC\xC5\x93"}, {"t:\xC2\x81\xF0\x9F\x98\x80"}}},
     {"DecodingFromCP1252QLX/1", {{"h:80819D9F" + std::string(2100, '9')}}},
+    {"EncodingToHTMLQLX/1", {{"u:" + std::string(3000, '"')}}},
+    {"DecodingFromHTMLQLX/1", {{"t:&eacute;&#128512;&#xE9;&thetasym;&amp &lt"}, {"t:&#55357;&#56832;x&#0;"}}},
+    {"RemoveHTMLTagsWithQLX/2", {{"t:<" + std::string(5000, 'x') + ">e", "t:NL"}, {"u:a<b>c>d", "u:\xC2\xB7"}}},
+    {"StringANDQLX/2", {{"t:abcdefg", "t:ab"}}},
+    {"HexstringQLX/7", {{"t:ABC", "i:3", "i:2", "t:[", "t:]\n", "t:, ", "t:xy"}, {"h:00FF80", "i:2", "i:4", "n", "n", "h:00", "n"}}},
+    {"DecodingFromHexQLX/1", {{"t:41a2Fz0"}}},
+    {"ReplaceNonPrintableCharactersQLX/2", {{"h:41098042", "i:321"}}},
+    {"RandomBytesStringQLX/2", {{"i:300", "b:1"}, {"i:300", "b:0"}}},
+    {"ConcatBinaryStringsQLX/6", {{"t:ab", "n", "h:00", "t:", "u:x", "t:cd"}}},
 };
 
 std::string LongText() {
@@ -47,6 +58,8 @@ struct Target {
     std::string key;  // Name/argc
     const devhost::Declaration *declaration;
 };
+
+void PrintTo(const Target &t, std::ostream *os) { *os << t.key; }
 
 std::vector<Target> Targets() {
     rbtest::EnsureLoaded();
