@@ -1,0 +1,214 @@
+// The test build of the plug-in, driven through the development host, with the ownership
+// checks that every call gets: what the plug-in obtained from the host it returned or
+// released, it released nothing twice, it left the arguments as they were, and it holds
+// no heap or Memory Manager block.
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "devhost/devhost.h"
+#include "frame/host.h"
+#include "frame/probe.h"
+
+namespace rbtest {
+namespace {
+
+const RBStringsProbeHooks *gHooks = nullptr;
+
+// The one function allowed to write into its argument (it zeroes it in place).
+bool WritesItsArgument(std::string_view name) {
+    const std::string_view clearing = "ClearStringContentQLX";
+    return name.size() == clearing.size() &&
+           std::equal(name.begin(), name.end(), clearing.begin(),
+                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+struct ArgState {
+    HostString s;
+    int32_t refs;
+    std::string bytes;
+    uint32_t encoding;
+};
+
+// Calls and checks; the result's string, if any, is left alive for the caller.
+bool CheckedCall(std::string_view name, const std::vector<devhost::Value> &args, devhost::Value *result) {
+    EnsureLoaded();
+    std::vector<ArgState> before;
+    for (const auto &a : args) {
+        if (a.type == devhost::Type::String && a.s != nullptr) {
+            before.push_back({a.s, devhost::RefCount(a.s), devhost::Bytes(a.s), HostStringEncoding(a.s)});
+        }
+    }
+    const std::vector<HostString> liveBefore = devhost::LiveStrings();
+    const size_t badBefore = devhost::BadReleaseCount();
+
+    std::string error;
+    if (!devhost::Call(name, args, result, &error)) {
+        ADD_FAILURE() << "cannot call " << name << ": " << error;
+        return false;
+    }
+
+    std::vector<HostString> expected = liveBefore;
+    HostString r = result->type == devhost::Type::String ? result->s : nullptr;
+    if (r != nullptr) {
+        if (!devhost::IsLive(r)) {
+            ADD_FAILURE() << name << " returned a string that is not a live host string";
+            result->s = nullptr;
+            r = nullptr;
+        } else if (std::find(liveBefore.begin(), liveBefore.end(), r) != liveBefore.end()) {
+            ADD_FAILURE() << name << " returned a string that was alive before the call (an argument?) "
+                          << "without a reference of its own";
+            devhost::Retain(r);  // so that releasing the result below leaves it as it was
+        } else {
+            expected.push_back(r);
+        }
+    }
+    std::vector<HostString> liveAfter = devhost::LiveStrings();
+    std::sort(expected.begin(), expected.end());
+    std::sort(liveAfter.begin(), liveAfter.end());
+    if (liveAfter != expected) {
+        ADD_FAILURE() << name << " left " << liveAfter.size() << " strings alive; expected the " << liveBefore.size()
+                      << " of before the call" << (r ? " and the result" : "");
+    }
+    EXPECT_EQ(devhost::BadReleaseCount(), badBefore) << name << " released a string that was not alive";
+    for (const ArgState &a : before) {
+        if (!devhost::IsLive(a.s)) {
+            ADD_FAILURE() << name << " released its argument";
+            continue;
+        }
+        EXPECT_EQ(devhost::RefCount(a.s), a.refs) << name << " changed an argument's reference count";
+        if (!WritesItsArgument(name)) {
+            EXPECT_EQ(Hex(devhost::Bytes(a.s)), Hex(a.bytes)) << name << " changed an argument's bytes";
+        }
+        EXPECT_EQ(devhost::Bytes(a.s).size(), a.bytes.size()) << name << " changed an argument's length";
+        EXPECT_EQ(HostStringEncoding(a.s), a.encoding) << name << " changed an argument's encoding";
+    }
+    EXPECT_EQ(Probe().heapLiveBlocks(), 0) << name << " left a heap block";
+    EXPECT_EQ(Probe().memLiveBlocks(), 0) << name << " left a Memory Manager block";
+    return true;
+}
+
+Result TakeResult(const devhost::Value &v) {
+    Result r;
+    r.integer = v.type == devhost::Type::Integer ? v.i : 0;
+    r.boolean = v.type == devhost::Type::Boolean && v.b;
+    if (v.type == devhost::Type::String && v.s != nullptr) {
+        r.isNil = false;
+        r.bytes = devhost::Bytes(v.s);
+        r.encoding = HostStringEncoding(v.s);
+        devhost::Release(v.s);
+    }
+    return r;
+}
+
+}  // namespace
+
+Arg Text(std::string_view utf8, uint32_t encoding) {
+    Arg a;
+    std::optional<std::string> bytes = devhost::ConvertBytes(utf8, EncodingUTF8, encoding);
+    if (!bytes) ADD_FAILURE() << "the host has no encoding 0x" << std::hex << encoding;
+    a.bytes = bytes ? *bytes : std::string(utf8);
+    a.encoding = encoding;
+    return a;
+}
+
+Arg Bytes(std::string_view bytes, uint32_t encoding) {
+    Arg a;
+    a.bytes = std::string(bytes);
+    a.encoding = encoding;
+    return a;
+}
+
+Arg Nil() {
+    Arg a;
+    a.isNil = true;
+    return a;
+}
+
+Arg Int(int32_t i) {
+    Arg a;
+    a.type = devhost::Type::Integer;
+    a.integer = i;
+    return a;
+}
+
+Arg Bool(bool b) {
+    Arg a;
+    a.type = devhost::Type::Boolean;
+    a.boolean = b;
+    return a;
+}
+
+Result Call(std::string_view name, std::initializer_list<Arg> args) {
+    EnsureLoaded();
+    const size_t liveAtStart = devhost::LiveStringCount();
+    std::vector<devhost::Value> values;
+    for (const Arg &a : args) {
+        switch (a.type) {
+            case devhost::Type::String:
+                values.push_back(devhost::Str(a.isNil ? nullptr : devhost::NewString(a.bytes, a.encoding)));
+                break;
+            case devhost::Type::Integer: values.push_back(devhost::Int(a.integer)); break;
+            case devhost::Type::Boolean: values.push_back(devhost::Bool(a.boolean)); break;
+            case devhost::Type::None: values.push_back(devhost::Value{}); break;
+        }
+    }
+    devhost::Value v;
+    Result r;
+    if (CheckedCall(name, values, &v)) r = TakeResult(v);
+    for (const auto &value : values) {
+        if (value.type == devhost::Type::String && value.s != nullptr) devhost::Release(value.s);
+    }
+    EXPECT_EQ(devhost::LiveStringCount(), liveAtStart) << "strings alive after " << name << " and its clean-up";
+    return r;
+}
+
+Result CallWith(std::string_view name, const std::vector<devhost::Value> &args) {
+    const size_t liveAtStart = devhost::LiveStringCount();
+    devhost::Value v;
+    Result r;
+    if (CheckedCall(name, args, &v)) r = TakeResult(v);
+    EXPECT_EQ(devhost::LiveStringCount(), liveAtStart) << "strings alive after " << name << " and its clean-up";
+    return r;
+}
+
+void EnsureLoaded() {
+    if (gHooks != nullptr) return;
+    std::string error;
+    auto fail = [](const std::string &message) {
+        // Nothing can be tested without the plug-in; say why once and stop.
+        std::fprintf(stderr, "cannot load the test plug-in %s: %s\n", RBSTRINGS_PROBE_PLUGIN, message.c_str());
+        std::abort();
+    };
+    if (!devhost::LoadPlugin(RBSTRINGS_PROBE_PLUGIN, &error)) fail(error);
+    auto probe = reinterpret_cast<RBStringsProbeFunction>(devhost::PluginSymbol(RBSTRINGS_PROBE_SYMBOL));
+    if (probe == nullptr || probe() == nullptr) fail("no " RBSTRINGS_PROBE_SYMBOL);
+    gHooks = probe();
+}
+
+const RBStringsProbeHooks &Probe() {
+    EnsureLoaded();
+    return *gHooks;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (i) text += ' ';
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+std::string Utf16(std::string_view utf8) { return devhost::ConvertBytes(utf8, EncodingUTF8, EncodingUTF16).value_or(""); }
+
+}  // namespace rbtest
