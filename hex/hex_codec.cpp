@@ -28,7 +28,8 @@ constexpr DigitValueTable MakeDigitValueTable() {
 // Every byte that is not 0-9, A-F or a-f reads as 0.
 constexpr DigitValueTable kDigitValues = MakeDigitValueTable();
 static_assert(sizeof kDigitValues.value == 256, "one entry per byte");
-static_assert(kDigitValues.value['f'] == 15 && kDigitValues.value['G'] == 0, "digit values");
+static_assert(kDigitValues.value[int{'f'}] == 15 && kDigitValues.value[int{'G'}] == 0 && kDigitValues.value[int{'9'}] == 9,
+              "digit values");
 
 }  // namespace
 
