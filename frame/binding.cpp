@@ -6,7 +6,7 @@
 
 namespace {
 
-typedef HostString (*BuildFunction)(const void *bytes, int32_t length);
+typedef HostString (*BuildFunction)(const char *bytes, int32_t length);
 typedef void (*SetEncodingFunction)(HostString s, uint32_t encoding);
 typedef HostString (*ConvertFunction)(HostString s, uint32_t encoding);
 typedef void (*UnlockFunction)(HostString s);
@@ -47,7 +47,7 @@ void BindingReset() {
 
 HostString REALBuildString(const void *bytes, int32_t length) {
     BuildFunction build = Bind(&gBuild, "REALBuildString");
-    return build ? build(bytes, length) : nullptr;
+    return build ? build(static_cast<const char *>(bytes), length) : nullptr;
 }
 
 void REALSetStringEncoding(HostString s, uint32_t encoding) {
