@@ -128,6 +128,23 @@ constexpr bool NamesStrictlyAscend(const NameIndex &index) {
 }
 static_assert(NamesStrictlyAscend(kByName), "names are unique");
 
+// Text is mostly ASCII and Latin-1, so codes below 0x100 skip the search: for each, its
+// row number plus 1, or 0 when no row has that code.
+struct ByteIndex {
+    uint8_t row[256];
+};
+
+constexpr ByteIndex RowsOfBytes() {
+    ByteIndex index{};
+    for (int32_t i = 0; i < kHtmlEntityCount && HtmlEntityTable[i].code < 0x100; ++i) {
+        index.row[HtmlEntityTable[i].code] = static_cast<uint8_t>(i + 1);
+    }
+    return index;
+}
+
+constexpr ByteIndex kByByte = RowsOfBytes();
+static_assert(kByByte.row[0xFF] != 0 && kByByte.row[0xFF] < 255, "the rows below 0x100 are numbered in a byte");
+
 // The same order as CompareNames, with the units taken as numbers: a unit of 0 or one
 // beyond ASCII simply sorts where its value puts it and matches no name.
 int CompareUnits(const uint16_t *units, int32_t count, const char *name) {
@@ -142,6 +159,10 @@ int CompareUnits(const uint16_t *units, int32_t count, const char *name) {
 }  // namespace
 
 const HtmlEntity *HtmlEntityByCode(uint32_t code) {
+    if (code < 0x100) {
+        uint8_t row = kByByte.row[code];
+        return row != 0 ? &HtmlEntityTable[row - 1] : nullptr;
+    }
     int32_t low = 0;
     int32_t high = kHtmlEntityCount;
     while (low < high) {
