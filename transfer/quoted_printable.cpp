@@ -66,7 +66,14 @@ void QpAppend(QpBuffer *buffer, const void *bytes, int32_t count) {
         }
     }
     HLock(buffer->block);
-    memcpy(*buffer->block + buffer->used, bytes, static_cast<size_t>(count));
+    char *to = *buffer->block + buffer->used;
+    if (count <= 3) {
+        // Groups and line breaks: a call to memcpy would cost more than the copy.
+        const char *from = static_cast<const char *>(bytes);
+        for (int32_t k = 0; k < count; ++k) to[k] = from[k];
+    } else {
+        memcpy(to, bytes, static_cast<size_t>(count));
+    }
     buffer->used += count;
     HUnlock(buffer->block);
 }

@@ -131,9 +131,15 @@ HostString UrlDecode(HostString s, int32_t options) {
             unsigned low = i + 2 < n ? kUrlDigitValues.value[in[i + 2]] : 0;
             *w++ = static_cast<unsigned char>(16 * high + low);
             i = n - i > 3 ? i + 3 : n;
-        } else {
-            *w++ = b == '+' && form ? ' ' : b;
+        } else if (b == '+') {
+            *w++ = form ? ' ' : '+';
             ++i;
+        } else {
+            // Everything else goes over in runs.
+            int32_t start = i;
+            while (i < n && in[i] != '%' && in[i] != '+') ++i;
+            memcpy(w, in + start, static_cast<size_t>(i - start));
+            w += i - start;
         }
     }
     HostString result = MakeHostString(out, static_cast<int32_t>(w - out), EncodingUnknown);
