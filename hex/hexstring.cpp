@@ -29,16 +29,29 @@ Text TextOf(HostString s) {
     return {HostStringData(s), n > 0 ? static_cast<size_t>(n) : 0};
 }
 
-unsigned char *Put(unsigned char *out, const Text &t) {
-    if (t.length > 0) memcpy(out, t.bytes, t.length);
-    return out + t.length;
+// Copies n bytes and returns the end. The runs of a dump are mostly a few bytes long, and
+// a copy of a known small size is a move or two where a call of memcpy costs more than
+// the copy.
+inline unsigned char *CopyRun(unsigned char *out, const unsigned char *from, size_t n) {
+    switch (n) {
+        case 0: break;
+        case 1: out[0] = from[0]; break;
+        case 2: memcpy(out, from, 2); break;
+        case 3: memcpy(out, from, 3); break;
+        case 4: memcpy(out, from, 4); break;
+        case 8: memcpy(out, from, 8); break;
+        default: memcpy(out, from, n); break;
+    }
+    return out + n;
 }
+
+unsigned char *Put(unsigned char *out, const Text &t) { return CopyRun(out, t.bytes, t.length); }
 
 // The digits of the n input bytes, then filler bytes up to padded, repeated from the
 // filler's first byte.
 void FillPaddedDigits(unsigned char *padded, size_t padLength, const unsigned char *input, size_t n,
                       const Text &filler) {
-    for (size_t i = 0; i < n; ++i) WriteHexByte(reinterpret_cast<char *>(padded + 2 * i), input[i]);
+    for (size_t i = 0; i < n; ++i) WriteHexByte(padded + 2 * i, input[i]);
     for (size_t at = 2 * n; at < padLength;) {
         const size_t run = filler.length < padLength - at ? filler.length : padLength - at;
         memcpy(padded + at, filler.bytes, run);
@@ -92,8 +105,7 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
         w = Put(w, start);
         for (int32_t g = 0; g < linelen; ++g) {
             if (g > 0) w = Put(w, space);
-            memcpy(w, r, group);
-            w += group;
+            w = CopyRun(w, r, group);
             r += group;
         }
         w = Put(w, end);
