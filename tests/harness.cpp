@@ -55,6 +55,7 @@ bool CheckedCall(std::string_view name, const std::vector<devhost::Value> &args,
     }
 
     std::vector<HostString> expected = liveBefore;
+    bool returnedLive = false;
     HostString r = result->type == devhost::Type::String ? result->s : nullptr;
     if (r != nullptr) {
         if (!devhost::IsLive(r)) {
@@ -64,7 +65,7 @@ bool CheckedCall(std::string_view name, const std::vector<devhost::Value> &args,
         } else if (std::find(liveBefore.begin(), liveBefore.end(), r) != liveBefore.end()) {
             ADD_FAILURE() << name << " returned a string that was alive before the call (an argument?) "
                           << "without a reference of its own";
-            devhost::Retain(r);  // so that releasing the result below leaves it as it was
+            returnedLive = true;
         } else {
             expected.push_back(r);
         }
@@ -91,6 +92,7 @@ bool CheckedCall(std::string_view name, const std::vector<devhost::Value> &args,
     }
     EXPECT_EQ(Probe().heapLiveBlocks(), 0) << name << " left a heap block";
     EXPECT_EQ(Probe().memLiveBlocks(), 0) << name << " left a Memory Manager block";
+    if (returnedLive) devhost::Retain(r);  // so that releasing the result leaves it as it was
     return true;
 }
 
