@@ -47,7 +47,7 @@ inline unsigned char *CopyRun(unsigned char *out, const unsigned char *from, siz
 
 unsigned char *Put(unsigned char *out, const Text &t) { return CopyRun(out, t.bytes, t.length); }
 
-// The digits of the n input bytes, then filler bytes up to padded, repeated from the
+// The digits of the n input bytes, then filler bytes up to padLength, repeated from the
 // filler's first byte.
 void FillPaddedDigits(unsigned char *padded, size_t padLength, const unsigned char *input, size_t n,
                       const Text &filler) {
