@@ -7,6 +7,7 @@
 #include "frame/host.h"
 #include "html/entity_table.h"
 #include "html/html.h"
+#include "html/utf16_pass.h"
 
 namespace {
 
@@ -107,21 +108,6 @@ void DecodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
 }  // namespace
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
-// the result is UTF-8.
-extern "C" HostString DecodingFromHTMLQLX(HostString s) {
-    if (s == nullptr) return nullptr;
-    HostString u = REALConvertString(s, EncodingUTF16);
-    if (u == nullptr) return nullptr;
-    int32_t length = HostStringLength(u);
-    if (length < 0) length = 0;
-    // The output never has more units than the input, so this block never grows.
-    int64_t capacity = static_cast<int64_t>(length) + 4096;
-    Utf16Buffer buffer;
-    if (!Utf16BufferInit(&buffer, capacity > INT32_MAX ? INT32_MAX : static_cast<int32_t>(capacity))) {
-        REALUnlockString(u);
-        return nullptr;
-    }
-    DecodeUnits(HostStringData(u), length / 2, &buffer);  // an odd last byte is no unit
-    REALUnlockString(u);
-    return Utf16BufferFinish(&buffer);
-}
+// the result is UTF-8. The output never has more units than the input, so the first
+// block never grows.
+extern "C" HostString DecodingFromHTMLQLX(HostString s) { return RunUtf16Pass(s, DecodeUnits); }

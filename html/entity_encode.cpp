@@ -8,6 +8,7 @@
 #include "frame/host.h"
 #include "html/entity_table.h"
 #include "html/html.h"
+#include "html/utf16_pass.h"
 
 namespace {
 
@@ -67,24 +68,9 @@ void EncodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
 }  // namespace
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
-// the result is UTF-8 that holds only ASCII.
-extern "C" HostString EncodingToHTMLQLX(HostString s) {
-    if (s == nullptr) return nullptr;
-    HostString u = REALConvertString(s, EncodingUTF16);
-    if (u == nullptr) return nullptr;
-    int32_t length = HostStringLength(u);
-    if (length < 0) length = 0;
-    // Room for the text and a moderate number of references before the first growth.
-    int64_t capacity = static_cast<int64_t>(length) + 4096;
-    Utf16Buffer buffer;
-    if (!Utf16BufferInit(&buffer, capacity > INT32_MAX ? INT32_MAX : static_cast<int32_t>(capacity))) {
-        REALUnlockString(u);
-        return nullptr;
-    }
-    EncodeUnits(HostStringData(u), length / 2, &buffer);  // an odd last byte is no unit
-    REALUnlockString(u);
-    return Utf16BufferFinish(&buffer);
-}
+// the result is UTF-8 that holds only ASCII. The first block has room for the text and a
+// moderate number of references before it must grow.
+extern "C" HostString EncodingToHTMLQLX(HostString s) { return RunUtf16Pass(s, EncodeUnits); }
 
 // True when the bytes can go into HTML as they stand: a nil string, or text in an
 // encoding that agrees with ASCII below 0x80 and holds none of '"', '&', ''', '<', '>'

@@ -53,5 +53,6 @@ void EnsureLoaded();
 // Text helpers for expectations.
 std::string Hex(std::string_view bytes);           // "41 42"
 std::string Utf16(std::string_view utf8);          // the UTF-16 bytes of a UTF-8 text
+std::string Utf8(uint32_t c);                      // the UTF-8 of one code point, written out by hand
 
 }  // namespace rbtest

@@ -12,6 +12,8 @@
 #include "html/entity_table.h"
 #include "tests/harness.h"
 
+using rbtest::Utf8;
+
 namespace {
 
 struct Entity {
@@ -65,27 +67,6 @@ const Entity kHtml401[] = {
     {"apos", 39},
 };
 // clang-format on
-
-// The UTF-8 of one code point.
-std::string Utf8(uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 const HtmlEntity *WalkByCode(uint32_t code) {
     for (const HtmlEntity *row = HtmlEntityTable; row->code != 0; ++row) {

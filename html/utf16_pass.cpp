@@ -1,0 +1,18 @@
+#include "html/utf16_pass.h"
+
+HostString RunUtf16Pass(HostString s, Utf16Pass pass) {
+    if (s == nullptr) return nullptr;
+    HostString u = REALConvertString(s, EncodingUTF16);
+    if (u == nullptr) return nullptr;
+    int32_t length = HostStringLength(u);
+    if (length < 0) length = 0;
+    int64_t capacity = static_cast<int64_t>(length) + 4096;
+    Utf16Buffer buffer;
+    if (!Utf16BufferInit(&buffer, capacity > INT32_MAX ? INT32_MAX : static_cast<int32_t>(capacity))) {
+        REALUnlockString(u);
+        return nullptr;
+    }
+    pass(HostStringData(u), length / 2, &buffer);  // an odd last byte is no unit
+    REALUnlockString(u);
+    return Utf16BufferFinish(&buffer);
+}
