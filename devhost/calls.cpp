@@ -77,7 +77,10 @@ bool LoadPlugin(const std::string &path, std::string *error) {
         return true;
     }
     dlerror();
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare file name would send dlopen searching the library path; the host loads the
+    // file it was given.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char *why = dlerror();
         if (error) *error = why ? why : "cannot open " + path;

@@ -47,8 +47,10 @@ extern "C" {
 // A copy of length bytes; nil when the host is told to fail, for a negative length, or
 // for a null address with bytes to copy. Untagged until the plug-in sets the encoding.
 static HostString HostBuildString(const char *bytes, int32_t length) {
-    Journalize("REALBuildString", internal::HexOf(std::string_view(bytes ? bytes : "", bytes && length > 0 ? length : 0), 32) +
-                                      (length > 0 ? ", " : "") + std::to_string(length));
+    const size_t shown = bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
+    const std::string text =
+        bytes == nullptr ? "nil" : shown ? internal::HexOf(std::string_view(bytes, shown), 32) : "(empty)";
+    Journalize("REALBuildString", text + ", " + std::to_string(length));
     if (gBuildFails || length < 0 || (bytes == nullptr && length > 0)) return nullptr;
     return internal::NewUntaggedString(std::string_view(bytes ? bytes : "", static_cast<size_t>(length)));
 }

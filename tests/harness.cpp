@@ -211,7 +211,9 @@ std::string Hex(std::string_view bytes) {
     return text;
 }
 
-std::string Utf16(std::string_view utf8) { return devhost::ConvertBytes(utf8, EncodingUTF8, EncodingUTF16).value_or(""); }
+std::string Utf16(std::string_view utf8) {
+    return devhost::ConvertBytes(utf8, EncodingUTF8, EncodingUTF16).value_or("");
+}
 
 std::string Utf8(uint32_t c) {
     std::string s;
