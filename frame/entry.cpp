@@ -7,7 +7,7 @@
 
 // Big-endian PowerPC hosts hand out their functions through a second resolver. The test
 // build can take that path on any processor.
-#if (defined(__ppc__) || defined(__powerpc__)) && defined(__BIG_ENDIAN__)
+#if (defined(__ppc__) || defined(__powerpc__)) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ && !defined(RBSTRINGS_RESOLVER_PPC)
 #define RBSTRINGS_RESOLVER_PPC 1
 #endif
 
