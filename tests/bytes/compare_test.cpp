@@ -91,7 +91,11 @@ TEST(StrCompCharactersQLX, ConvertsAThenBAndReleasesInThatOrder) {
 }
 
 TEST(StrCompCharactersQLX, RefusedConversionCountsAsEmpty) {
-    // Hidden before its first use, so the binding slot is still empty.
+    // Slots keep what they once found: start the plug-in again from empty slots, with
+    // the conversion hidden from its first look-up.
+    rbtest::Probe().bindingReset();
+    devhost::ClearRegistrations();
+    reinterpret_cast<void (*)(HostResolver)>(devhost::PluginSymbol("REALPluginMain"))(devhost::Resolve);
     devhost::HideFunction("REALConvertString");
     EXPECT_EQ(Call("StrCompCharactersQLX", {Text("abc", EncodingUTF16), Nil()}).integer, 0);
     devhost::ShowAllFunctions();

@@ -1,9 +1,12 @@
 // The start-up, driven with resolvers that know all, none or some of the host's names.
 // Each test loads its own copy of the shipped plug-in (tests run one per process).
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +18,25 @@ namespace {
 
 typedef void (*EntryFunction)(HostResolver);
 
-// Starts from an empty host: other suites may have loaded the test plug-in already.
+// A fresh copy of the plug-in, with empty slots, whatever this process loaded before
+// (dlopen of a file already loaded would hand back the loaded copy). Starts from an
+// empty host too.
 EntryFunction LoadEntry(const char *path) {
     devhost::ClearRegistrations();
     devhost::ClearJournal();
-    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    devhost::ShowAllFunctions();
+    char copy[] = "/tmp/rbstrings-entry-XXXXXX";
+    int fd = mkstemp(copy);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    EXPECT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fd);
+    void *handle = dlopen(copy, RTLD_NOW | RTLD_LOCAL);
+    unlink(copy);
     EXPECT_NE(handle, nullptr) << dlerror();
     if (handle == nullptr) return nullptr;
     return reinterpret_cast<EntryFunction>(dlsym(handle, "REALPluginMain"));
@@ -111,6 +128,7 @@ TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
     ASSERT_NE(entry, nullptr);
     devhost::HideFunction("RegisterPluginVersion");
     entry(devhost::Resolve);
+    devhost::ShowAllFunctions();
     EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 0);
     EXPECT_EQ(Count(Names(), "PluginRegisterMethod"), static_cast<int>(devhost::Registrations().size()));
     EXPECT_FALSE(devhost::Registrations().empty());
