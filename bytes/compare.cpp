@@ -26,8 +26,14 @@ int32_t CompareBytes(const unsigned char *a, int32_t la, const unsigned char *b,
     return 0;
 }
 
+// A negative length holds no text, as everywhere else in the plug-in.
+int32_t TextLength(HostString s) {
+    int32_t n = HostStringLength(s);
+    return n > 0 ? n : 0;
+}
+
 int32_t CompareHostStrings(HostString a, HostString b) {
-    return CompareBytes(HostStringData(a), HostStringLength(a), HostStringData(b), HostStringLength(b));
+    return CompareBytes(HostStringData(a), TextLength(a), HostStringData(b), TextLength(b));
 }
 
 }  // namespace

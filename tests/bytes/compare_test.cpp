@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bytes/bytes.h"
 #include "devhost/devhost.h"
 #include "tests/harness.h"
 
@@ -164,4 +165,23 @@ TEST(CountOccurancesQLX, EqualsTheByteByByteScan) {
     }
     const std::string big(1 << 20, 'a');
     EXPECT_EQ(Call("CountOccurancesQLX", {Text(big), Text("aaa")}).integer, (1 << 20) / 3);
+}
+
+// A record whose length is negative holds no text: both comparisons read it as empty and
+// read none of its storage, whose bytes here would order it after everything.
+TEST(StrCompBytesQLX, NegativeLengthReadsAsEmpty) {
+    const unsigned char storage[] = {0, 'z', 'z'};
+    HostStringRecord negative = {0, storage, 0, -1, EncodingUTF8};
+    HostString a = devhost::NewText("a");
+    HostString zeros = devhost::NewString(std::string("\0\0", 2), EncodingUTF8);
+    EXPECT_EQ(StrCompBytesQLX(&negative, nullptr), 0);
+    EXPECT_EQ(StrCompBytesQLX(nullptr, &negative), 0);
+    EXPECT_EQ(StrCompBytesQLX(&negative, a), -1);
+    EXPECT_EQ(StrCompBytesQLX(a, &negative), 1);
+    EXPECT_EQ(StrCompBytesQLX(&negative, zeros), 0);
+    EXPECT_EQ(StrCompCharactersQLX(&negative, a), -1);
+    EXPECT_EQ(CountOccurancesQLX(&negative, a), 0);
+    EXPECT_EQ(CountOccurancesQLX(a, &negative), 0);
+    devhost::Release(a);
+    devhost::Release(zeros);
 }
