@@ -127,8 +127,9 @@ HostString UrlDecode(HostString s, int32_t options) {
     while (i < n) {
         unsigned char b = in[i];
         if (b == '%') {
-            unsigned high = i + 1 < n ? kUrlDigitValues.value[in[i + 1]] : 0;
-            unsigned low = i + 2 < n ? kUrlDigitValues.value[in[i + 2]] : 0;
+            // Counted from the end, so that a '%' near the largest length cannot overflow.
+            unsigned high = n - i > 1 ? kUrlDigitValues.value[in[i + 1]] : 0;
+            unsigned low = n - i > 2 ? kUrlDigitValues.value[in[i + 2]] : 0;
             *w++ = static_cast<unsigned char>(16 * high + low);
             i = n - i > 3 ? i + 3 : n;
         } else if (b == '+') {

@@ -6,10 +6,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "devhost/devhost.h"
+#include "frame/heap.h"
 #include "tests/frame/core_fixture.h"
 #include "tests/harness.h"
 #include "transfer/transfer.h"
@@ -80,4 +82,62 @@ TEST_F(TransferBounds, QuotedPrintableStopsAtTheEnd) {
     EXPECT_EQ(Take(EncodingToQuotedPrintable1QLX(AtPageEnd("a \r"))), "a=20\r\n");
     EXPECT_EQ(Take(EncodingToQuotedPrintable1QLX(AtPageEnd("a\n"))), "a\r\n");
     EXPECT_EQ(Take(EncodingToQuotedPrintable1QLX(AtPageEnd("a "))), "a =\r\n");
+}
+
+// The longest string the host can hold: 2^31 - 1 percent signs, so that the last escape
+// starts at the last byte but one and its second digit's position passes the largest
+// 32-bit index. The text is one small page-cache chunk mapped over and over, with no
+// access in the 2 GiB before it and the page after it.
+class TransferLongest : public CoreTest {
+protected:
+    static constexpr size_t kChunk = size_t{1} << 20;
+    static constexpr size_t kSpan = size_t{1} << 31;
+
+    void SetUp() override {
+        CoreTest::SetUp();
+        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        reserved_ = 2 * kSpan + page;
+        void *map = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(map, MAP_FAILED);
+        base_ = static_cast<unsigned char *>(map);
+        FILE *chunk = tmpfile();
+        ASSERT_NE(chunk, nullptr);
+        std::string percents(kChunk, '%');
+        ASSERT_EQ(fwrite(percents.data(), 1, kChunk, chunk), kChunk);
+        ASSERT_EQ(fflush(chunk), 0);
+        for (size_t at = kSpan; at < 2 * kSpan; at += kChunk) {
+            void *part = mmap(base_ + at, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fileno(chunk), 0);
+            ASSERT_NE(part, MAP_FAILED);
+        }
+        fclose(chunk);
+        record_ = HostStringRecord{};
+        record_.storage = base_ + kSpan;  // the text runs to the end of the mapped span
+        record_.length = INT32_MAX;
+        record_.encoding = EncodingUnknown;
+    }
+    void TearDown() override {
+        if (base_ != nullptr) munmap(base_, reserved_);
+        CoreTest::TearDown();
+    }
+
+    unsigned char *base_ = nullptr;
+    size_t reserved_ = 0;
+    HostStringRecord record_{};
+};
+
+TEST_F(TransferLongest, UrlFunctionsStayWithinTheLargestString) {
+    // Three bytes a byte would pass the host's lengths: nil, and no block is taken.
+    int32_t live = HeapLiveBlocks();
+    int32_t requests = HeapRequests();
+    EXPECT_EQ(EncodingToURL2QLX(&record_, 0), nullptr);
+    EXPECT_EQ(HeapRequests(), requests);
+    // One zero byte per escape, the last one cut off by the end of the input.
+    HostString decoded = DecodingFromURL2QLX(&record_, 0);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(HostStringLength(decoded), INT32_MAX / 3 + 1);
+    const unsigned char *bytes = HostStringData(decoded);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[HostStringLength(decoded) - 1], 0);
+    devhost::Release(decoded);
+    EXPECT_EQ(HeapLiveBlocks(), live);
 }
