@@ -84,6 +84,14 @@ void *PpcOuterResolver(const char *name) {
     return nullptr;  // the host's first resolver is not used again
 }
 
+// Knows every name of the host but refuses the second resolver.
+int gRefusingLookups = 0;
+void *RefusesResolverPpc(const char *name) {
+    ++gRefusingLookups;
+    if (std::string(name) == "ResolverPPC") return nullptr;
+    return devhost::Resolve(name);
+}
+
 }  // namespace
 
 TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
@@ -172,6 +180,16 @@ TEST(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
     entry(NoNames);
+    EXPECT_TRUE(devhost::Journal().empty());
+    EXPECT_TRUE(devhost::Registrations().empty());
+}
+
+TEST(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::ClearJournal();
+    entry(RefusesResolverPpc);
+    EXPECT_EQ(gRefusingLookups, 1);
     EXPECT_TRUE(devhost::Journal().empty());
     EXPECT_TRUE(devhost::Registrations().empty());
 }
