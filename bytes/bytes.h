@@ -22,7 +22,8 @@ HostString ConcatBinaryStrings3QLX(HostString a, HostString b, HostString c);
 HostString ConcatBinaryStrings2QLX(HostString a, HostString b);
 void ClearStringContentQLX(HostString s);
 
-HostString RandomBytesStringQLX(int32_t Length, bool ASCII);
+// ASCII is the host's boolean byte as it arrives: any value but 0 is true.
+HostString RandomBytesStringQLX(int32_t Length, uint8_t ASCII);
 bool IsASCIIString1QLX(HostString s);
 bool IsASCIIString2QLX(HostString s, int32_t mode);
 HostString ReplaceNonPrintableCharactersQLX(HostString s, int32_t replacevalue);

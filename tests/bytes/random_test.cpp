@@ -2,6 +2,7 @@
 // and replay the same sequence itself.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -60,4 +61,23 @@ TEST(RandomBytesStringQLX, DefaultIsBinaryOverEveryByteValue) {
     bool seen[256] = {};
     for (unsigned char c : r.bytes) seen[c] = true;
     EXPECT_TRUE(seen[0x00] && seen[0x7F] && seen[0x80] && seen[0xFF]);
+}
+
+// The host's boolean is one byte that is true whenever it is not 0, so a byte of 2 or
+// 0xFF asks for ASCII as 1 does. Called the way the host calls, through the registered
+// function with the argument as a plain byte.
+TEST(RandomBytesStringQLX, AnyNonZeroByteMeansAscii) {
+    rbtest::EnsureLoaded();
+    std::string error;
+    const devhost::Declaration *d = devhost::FindOverload("RandomBytesStringQLX", 2, &error);
+    ASSERT_NE(d, nullptr) << error;
+    auto *function = reinterpret_cast<HostString (*)(int32_t, uint8_t)>(d->function);
+    for (uint8_t ascii : {uint8_t{1}, uint8_t{2}, uint8_t{0x80}, uint8_t{0xFF}}) {
+        SCOPED_TRACE(int{ascii});
+        HostString r = function(2000, ascii);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(HostStringEncoding(r), EncodingASCII);
+        for (unsigned char c : devhost::Bytes(r)) ASSERT_TRUE(c >= 0x20 && c <= 0x7F) << int{c};
+        devhost::Release(r);
+    }
 }
