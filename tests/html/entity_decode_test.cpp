@@ -134,6 +134,15 @@ TEST(DecodingFromHTMLQLX, AmpersandsThatBeginNoReference) {
     ExpectDecodes(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST(DecodingFromHTMLQLX, AnOddLastByteIsNoUnit) {
+    // '&#3' and half a unit more: the reference ends with the text's last whole unit.
+    std::string bytes = rbtest::Utf16("&#3");
+    bytes.push_back('9');
+    rbtest::Result r = Call("DecodingFromHTMLQLX", {Bytes(bytes, EncodingUTF16)});
+    EXPECT_EQ(r.bytes, "\x03");
+    EXPECT_TRUE(Call("DecodingFromHTMLQLX", {Bytes("&", EncodingUTF16)}).isNil);
+}
+
 TEST(DecodingFromHTMLQLX, ReadsTextInAnyEncodingThroughUtf16) {
     rbtest::Result r = Call("DecodingFromHTMLQLX", {Text("\xC3\xA9&amp;&eacute;", EncodingWindowsLatin1)});
     EXPECT_EQ(r.bytes, "\xC3\xA9&\xC3\xA9");

@@ -28,6 +28,13 @@ Arg Units(std::initializer_list<uint16_t> units) {
     return Bytes(bytes, EncodingUTF16);
 }
 
+// The units, then half of one more: a last odd byte, which is no unit.
+Arg UnitsAndAByte(std::initializer_list<uint16_t> units, char byte) {
+    Arg a = Units(units);
+    a.bytes.push_back(byte);
+    return a;
+}
+
 }  // namespace
 
 TEST(EncodingToHTMLQLX, AppliesTheRulesInOrder) {
@@ -63,6 +70,8 @@ TEST(EncodingToHTMLQLX, AppliesTheRulesInOrder) {
         {"lone low", Units({0xDE00}), "&#56832;"},
         {"low before high", Units({0xDE00, 0xD83D}), "&#56832;&#55357;"},
         {"high high low", Units({0xD83D, 0xD83D, 0xDE00}), "&#55357;&#128512;"},
+        {"an odd last byte is dropped", UnitsAndAByte({'a'}, '\''), "a"},
+        {"one byte is no unit", UnitsAndAByte({}, 'a'), std::nullopt},
     };
     for (const EncodeCase &c : cases) {
         SCOPED_TRACE(c.name);
