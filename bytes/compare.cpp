@@ -70,7 +70,8 @@ extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
         }
         return count;
     }
-    // glibc's memmem is linear in the text and the pattern (two-way search).
+    // glibc's memmem does bounded work per text byte (two-way search for long patterns),
+    // so the count stays linear where the plain scan costs ls times lf.
     while (end - p >= lf) {
         const void *hit = memmem(p, static_cast<size_t>(end - p), f, static_cast<size_t>(lf));
         if (hit == nullptr) break;
