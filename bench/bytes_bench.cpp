@@ -6,28 +6,19 @@
 #include <string>
 
 #include "bytes/bytes.h"
+#include "bench/bench_support.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
 
 namespace {
 
-void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
-}
-
-std::string Pattern(size_t n) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 + 7);
-    return s;
-}
-
 // range(1): the length of b; 0 means as long as a.
 void BM_StringXORQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     const size_t n = static_cast<size_t>(state.range(0));
     const size_t lb = state.range(1) == 0 ? n : static_cast<size_t>(state.range(1));
-    HostString a = devhost::NewString(Pattern(n), EncodingUnknown);
-    HostString b = devhost::NewString(Pattern(lb), EncodingUnknown);
+    HostString a = devhost::NewString(bench::Pattern(n), EncodingUnknown);
+    HostString b = devhost::NewString(bench::Pattern(lb), EncodingUnknown);
     for (auto _ : state) {
         HostString r = StringXORQLX(a, b);
         benchmark::DoNotOptimize(r);
@@ -41,8 +32,8 @@ void BM_StringXORQLX(benchmark::State &state) {
 BENCHMARK(BM_StringXORQLX)->ArgsProduct({benchmark::CreateRange(16, 1 << 16, 16), {4, 0, 3}});
 
 void BM_ConcatBinaryStringsQLX(benchmark::State &state) {
-    Bind();
-    const std::string part = Pattern(static_cast<size_t>(state.range(0)) / 4);
+    bench::Bind();
+    const std::string part = bench::Pattern(static_cast<size_t>(state.range(0)) / 4);
     HostString p = devhost::NewString(part, EncodingUnknown);
     for (auto _ : state) {
         HostString r = ConcatBinaryStrings4QLX(p, p, p, p);
@@ -55,7 +46,7 @@ void BM_ConcatBinaryStringsQLX(benchmark::State &state) {
 BENCHMARK(BM_ConcatBinaryStringsQLX)->Range(16, 1 << 16);
 
 void BM_RandomBytesStringQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     for (auto _ : state) {
         HostString r = RandomBytesStringQLX(static_cast<int32_t>(state.range(0)), state.range(1) != 0);
         benchmark::DoNotOptimize(r);
@@ -67,7 +58,7 @@ BENCHMARK(BM_RandomBytesStringQLX)->ArgsProduct({benchmark::CreateRange(16, 1 <<
 
 // All bytes pass, so the whole string is scanned.
 void BM_IsASCIIStringQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     HostString s = devhost::NewString(std::string(static_cast<size_t>(state.range(0)), 'a'), EncodingUTF8);
     for (auto _ : state) benchmark::DoNotOptimize(IsASCIIString2QLX(s, 1));
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -76,8 +67,8 @@ void BM_IsASCIIStringQLX(benchmark::State &state) {
 BENCHMARK(BM_IsASCIIStringQLX)->Range(16, 1 << 16);
 
 void BM_ReplaceNonPrintableCharactersQLX(benchmark::State &state) {
-    Bind();
-    HostString s = devhost::NewString(Pattern(static_cast<size_t>(state.range(0))), EncodingUnknown);
+    bench::Bind();
+    HostString s = devhost::NewString(bench::Pattern(static_cast<size_t>(state.range(0))), EncodingUnknown);
     for (auto _ : state) {
         HostString r = ReplaceNonPrintableCharactersQLX(s, 46);
         benchmark::DoNotOptimize(r);

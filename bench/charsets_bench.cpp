@@ -8,14 +8,11 @@
 #include <string>
 
 #include "charsets/charsets.h"
+#include "bench/bench_support.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
 
 namespace {
-
-void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
-}
 
 std::string Input(size_t n, bool high) {
     std::string s(n, 'a');
@@ -30,7 +27,7 @@ std::string Input(size_t n, bool high) {
 
 template <HostString (*Decoder)(HostString), bool High>
 void BM_Decode(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     HostString s = devhost::NewString(Input(static_cast<size_t>(state.range(0)), High), EncodingUnknown);
     for (auto _ : state) {
         HostString r = Decoder(s);
@@ -44,7 +41,7 @@ void BM_Decode(benchmark::State &state) {
 // The encoder's input is the decoder's output, so both see the same characters.
 template <HostString (*Encoder)(HostString), bool High>
 void BM_Encode(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     HostString bytes = devhost::NewString(Input(static_cast<size_t>(state.range(0)), High), EncodingUnknown);
     HostString s = DecodingFromCP1252QLX(bytes);
     for (auto _ : state) {

@@ -6,18 +6,15 @@
 #include <string>
 
 #include "bytes/bytes.h"
+#include "bench/bench_support.h"
 #include "devhost/devhost.h"
 #include "frame/buffers.h"
 #include "frame/host.h"
 
 namespace {
 
-void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
-}
-
 void BM_ByteBufferAppendByte(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     const int64_t n = state.range(0);
     for (auto _ : state) {
         ByteBuffer b;
@@ -32,7 +29,7 @@ void BM_ByteBufferAppendByte(benchmark::State &state) {
 BENCHMARK(BM_ByteBufferAppendByte)->Range(16, 1 << 24);
 
 void BM_Utf16BufferAppendUnit(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     const int64_t n = state.range(0);
     for (auto _ : state) {
         Utf16Buffer b;
@@ -57,7 +54,7 @@ void BM_MemcpyBaseline(benchmark::State &state) {
 BENCHMARK(BM_MemcpyBaseline)->Range(16, 1 << 16);
 
 void BM_StrCompBytesQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     std::string text(static_cast<size_t>(state.range(0)), 'a');
     HostString a = devhost::NewString(text, EncodingUTF8), b = devhost::NewString(text, EncodingUTF8);
     for (auto _ : state) benchmark::DoNotOptimize(StrCompBytesQLX(a, b));
@@ -70,7 +67,7 @@ BENCHMARK(BM_StrCompBytesQLX)->Range(16, 1 << 16);
 // find = "ab" in a text of "aaa...": every position is a partial match, the worst case
 // of the plain scan.
 void BM_CountOccurancesQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     std::string text(static_cast<size_t>(state.range(0)), 'a');
     std::string needle(static_cast<size_t>(state.range(1)), 'a');
     needle.back() = 'b';

@@ -4,25 +4,16 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
 #include "hex/hex.h"
 
 namespace {
 
-void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
-}
-
-std::string Pattern(size_t n) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 + 7);
-    return s;
-}
-
 void BM_EncodingToHexQLX(benchmark::State &state) {
-    Bind();
-    HostString s = devhost::NewString(Pattern(static_cast<size_t>(state.range(0))), EncodingUnknown);
+    bench::Bind();
+    HostString s = devhost::NewString(bench::Pattern(static_cast<size_t>(state.range(0))), EncodingUnknown);
     for (auto _ : state) {
         HostString r = EncodingToHexQLX(s);
         benchmark::DoNotOptimize(r);
@@ -35,9 +26,9 @@ BENCHMARK(BM_EncodingToHexQLX)->Range(16, 1 << 16);
 
 // Bytes processed counts the hex text read.
 void BM_DecodingFromHexQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     std::string hex;
-    for (char c : Pattern(static_cast<size_t>(state.range(0)) / 2)) {
+    for (char c : bench::Pattern(static_cast<size_t>(state.range(0)) / 2)) {
         hex += "0123456789abcdef"[(c >> 4) & 15];
         hex += "0123456789ABCDEF"[c & 15];
     }
@@ -54,9 +45,9 @@ BENCHMARK(BM_DecodingFromHexQLX)->Range(16, 1 << 16);
 
 // range(1): 0 for rows of 16 bytes ("41 42 ... 4F" and a line feed), 1 for one run.
 void BM_HexstringQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     const bool rows = state.range(1) == 0;
-    HostString s = devhost::NewString(Pattern(static_cast<size_t>(state.range(0))), EncodingUnknown);
+    HostString s = devhost::NewString(bench::Pattern(static_cast<size_t>(state.range(0))), EncodingUnknown);
     HostString end = devhost::NewString("\n", EncodingASCII);
     HostString spacer = devhost::NewString(" ", EncodingASCII);
     for (auto _ : state) {

@@ -5,15 +5,12 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
 #include "html/html.h"
 
 namespace {
-
-void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
-}
 
 // n bytes of UTF-8 built from a repeated piece (cut at a piece boundary).
 std::string Repeat(const std::string &piece, size_t n) {
@@ -29,7 +26,7 @@ const char *const kEncoded = "&eacute;&sigma;&euro;&#28450;&#128512;&lt;x&gt; pl
 const char *const kMarkup = "<p class=\"lead\">Some <b>bold</b> and <i>italic</i> text.</p>\n";
 
 void RunOne(benchmark::State &state, HostString (*function)(HostString), const std::string &text) {
-    Bind();
+    bench::Bind();
     HostString s = devhost::NewText(text);
     for (auto _ : state) {
         HostString r = function(s);
@@ -67,7 +64,7 @@ BENCHMARK(BM_RemoveHTMLTagsQLX)->Range(16, 1 << 16);
 
 // Two bytes for every tag byte: the buffer grows.
 void BM_RemoveHTMLTagsWithQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     const std::string text = Repeat(kMarkup, static_cast<size_t>(state.range(0)));
     HostString s = devhost::NewText(text);
     HostString replacement = devhost::NewText("NL");
@@ -83,7 +80,7 @@ void BM_RemoveHTMLTagsWithQLX(benchmark::State &state) {
 BENCHMARK(BM_RemoveHTMLTagsWithQLX)->Range(16, 1 << 16);
 
 void BM_StringIsHTMLreadyQLX(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     const std::string text = Repeat(kPlain, static_cast<size_t>(state.range(0)));
     HostString s = devhost::NewText(text);
     for (auto _ : state) benchmark::DoNotOptimize(StringIsHTMLreadyQLX(s));

@@ -5,15 +5,12 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
 #include "transfer/transfer.h"
 
 namespace {
-
-void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
-}
 
 std::string Plain(size_t n) {
     std::string s;
@@ -39,7 +36,7 @@ std::string Prose(size_t n) {
 using Encoder = HostString (*)(HostString, int32_t);
 
 void Run(benchmark::State &state, Encoder f, const std::string &input, int32_t arg) {
-    Bind();
+    bench::Bind();
     HostString s = devhost::NewString(input, EncodingUnknown);
     for (auto _ : state) {
         HostString r = f(s, arg);
@@ -68,7 +65,7 @@ void BM_DecodingFromURLQLX_Plain(benchmark::State &state) {
 BENCHMARK(BM_DecodingFromURLQLX_Plain)->Range(16, 1 << 16);
 
 void BM_DecodingFromURLQLX_Escaped(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     HostString s = devhost::NewString(Escaped(static_cast<size_t>(state.range(0))), EncodingUnknown);
     HostString encoded = EncodingToURL2QLX(s, 0);
     Run(state, DecodingFromURL2QLX, devhost::Bytes(encoded), 0);
@@ -98,7 +95,7 @@ void BM_DecodingFromQuotedPrintableQLX_Plain(benchmark::State &state) {
 BENCHMARK(BM_DecodingFromQuotedPrintableQLX_Plain)->Range(16, 1 << 16);
 
 void BM_DecodingFromQuotedPrintableQLX_Escaped(benchmark::State &state) {
-    Bind();
+    bench::Bind();
     HostString s = devhost::NewString(Escaped(static_cast<size_t>(state.range(0))), EncodingUnknown);
     HostString encoded = EncodingToQuotedPrintable2QLX(s, 72);
     Run(state, DecodeQp, devhost::Bytes(encoded), 0);

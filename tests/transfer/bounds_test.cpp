@@ -1,7 +1,5 @@
 // The decoders' escapes and the line-break pairs look ahead; at the end of the input
-// they must look no further. Each input here ends right before an unreadable page, so a
-// read of even one byte past it stops the test. The functions are called in the linked
-// core, since only a record made here can have storage that ends at a page.
+// they must look no further: each input here ends right before an unreadable page.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,48 +10,15 @@
 
 #include "devhost/devhost.h"
 #include "frame/heap.h"
-#include "tests/frame/core_fixture.h"
+#include "tests/frame/guard_page_fixture.h"
 #include "tests/harness.h"
 #include "transfer/transfer.h"
 
 namespace {
 
-class TransferBounds : public CoreTest {
+class TransferBounds : public GuardPageTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void *map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(map, MAP_FAILED);
-        map_ = static_cast<unsigned char *>(map);
-        ASSERT_EQ(mprotect(map_ + page_, page_, PROT_NONE), 0);
-    }
-    void TearDown() override {
-        munmap(map_, 2 * page_);
-        CoreTest::TearDown();
-    }
-    // A record whose text is bytes and whose storage ends where the guard page begins.
-    HostString AtPageEnd(const std::string &bytes) {
-        unsigned char *storage = map_ + page_ - bytes.size() - 1;
-        storage[0] = 0;
-        memcpy(storage + 1, bytes.data(), bytes.size());
-        record_ = HostStringRecord{};
-        record_.storage = storage;
-        record_.length = static_cast<int32_t>(bytes.size());
-        record_.encoding = EncodingUnknown;
-        return &record_;
-    }
-    // The result's bytes, "(nil)" for nil; the result is released.
-    static std::string Take(HostString result) {
-        if (result == nullptr) return "(nil)";
-        std::string bytes = devhost::Bytes(result);
-        devhost::Release(result);
-        return bytes;
-    }
-
-    size_t page_ = 0;
-    unsigned char *map_ = nullptr;
-    HostStringRecord record_{};
+    HostString AtPageEnd(const std::string &bytes) { return GuardPageTest::AtPageEnd(0, bytes); }
 };
 
 struct BoundsCase {
