@@ -15,6 +15,8 @@ namespace {
 // reference only with 1 to 8 units: enough for the longest table name ("thetasym") and
 // for '&#1114111;' and '&#x10FFFF;'. Nothing longer is ever scanned for its ';'.
 constexpr int32_t kMaxReferenceText = 8;
+// The longest numeric reference text whose units after the digits are dropped.
+constexpr int32_t kMaxLooseNumeric = 6;
 
 uint16_t UnitAt(const unsigned char *data, int32_t i) {
     uint16_t unit;
@@ -35,7 +37,12 @@ int32_t DigitValue(uint16_t unit, int32_t base) {
 // value of 0 makes it no reference; so does a value beyond U+10FFFF. A value that is a
 // surrogate is taken as that one unit, so that pairs written as two references still
 // join into their character.
-bool DecodeNumeric(const uint16_t *r, int32_t count, Utf16Buffer *buffer) {
+//
+// Dropping the units after the digits is kept to a short reference text closed by ';'.
+// Without the ';' (at the end of the text) or in a longer text, whatever follows the
+// digits is more likely ordinary text than a reference's tail ('price &#163 ok',
+// '&#65 &amp;'), so there the digits must fill the reference text.
+bool DecodeNumeric(const uint16_t *r, int32_t count, bool digitsAlone, Utf16Buffer *buffer) {
     if (r[0] != '#') return false;
     int32_t base = 10;
     int32_t k = 1;
@@ -55,6 +62,7 @@ bool DecodeNumeric(const uint16_t *r, int32_t count, Utf16Buffer *buffer) {
             break;
         }
     }
+    if (digitsAlone && k < count) return false;
     if (negative || value <= 0 || value > 0x10FFFF) return false;
     if (value >= 0x10000) {
         value -= 0x10000;
@@ -92,7 +100,8 @@ void DecodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
                 Utf16BufferAppendUnit(buffer, row->code);
                 decoded = true;
             } else {
-                decoded = DecodeNumeric(r, count, buffer);
+                const bool closed = j < n;
+                decoded = DecodeNumeric(r, count, !closed || count > kMaxLooseNumeric, buffer);
             }
         }
         if (decoded) {

@@ -110,6 +110,27 @@ TEST(DecodingFromHTMLQLX, NumericReferences) {
     ExpectDecodes(cases, sizeof cases / sizeof cases[0]);
 }
 
+// Units after the digits are dropped only in a reference text of at most six units closed
+// by ';'; elsewhere they show the '&' was text.
+TEST(DecodingFromHTMLQLX, TextAfterTheDigitsIsKeptUnlessAShortReferenceEnds) {
+    const DecodeCase cases[] = {
+        {"&#65abc;", "A"},
+        {"&#x4G;", "\x04"},
+        {"&#65 X", "&#65 X"},
+        {"price &#163 ok", "price &#163 ok"},
+        {"&#x4G", "&#x4G"},
+        {"&#65 &amp;", "&#65 &"},
+        {"&#12345ab;", "&#12345ab;"},
+        {"&#x1F600z;", "&#x1F600z;"},
+        {"&#12a;b", "\x0C" "b"},
+        {"&#169", "\xC2\xA9"},
+        {"&#0001234;", "\xD3\x92"},
+        {"&#x1F60;", "\xE1\xBD\xA0"},
+        {"&#65;&#66", "AB"},
+    };
+    ExpectDecodes(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST(DecodingFromHTMLQLX, AmpersandsThatBeginNoReference) {
     const DecodeCase cases[] = {
         {"&", "&"},
