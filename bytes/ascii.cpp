@@ -2,7 +2,7 @@
 // string's encoding, so a character of several bytes passes or is replaced byte by byte.
 // Every range includes 0x7F among the printable bytes.
 #include "bytes/bytes.h"
-#include "frame/heap.h"
+#include "platform/heap.h"
 
 namespace {
 

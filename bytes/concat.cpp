@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bytes/bytes.h"
-#include "frame/heap.h"
+#include "platform/heap.h"
 
 namespace {
 

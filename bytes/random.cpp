@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "bytes/bytes.h"
-#include "frame/heap.h"
+#include "platform/heap.h"
 
 namespace {
 

@@ -13,6 +13,9 @@ namespace {
 
 constexpr uint32_t kFlags = 4;
 
+// Declarations that share a REALbasic name are separate C functions, told apart by the
+// digit before the suffix: their parameter count (EncodingToURL2QLX takes two,
+// ConcatBinaryStrings6QLX six).
 #define METHOD(function, declaration) {reinterpret_cast<void *>(function), nullptr, declaration, kFlags}
 
 // clang-format off

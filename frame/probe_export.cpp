@@ -1,8 +1,8 @@
 // The test build's second export: the failure switches and live-block counts of this
 // copy of the plug-in, for tests that load it through the development host.
-#include "frame/heap.h"
 #include "frame/host.h"
 #include "frame/probe.h"
+#include "platform/heap.h"
 #include "platform/memory_manager.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "devhost/devhost.h"
-#include "frame/heap.h"
 #include "frame/host.h"
+#include "platform/heap.h"
 #include "platform/memory_manager.h"
 
 namespace fuzz {

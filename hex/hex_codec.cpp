@@ -2,9 +2,9 @@
 // back. Both work on the bytes as stored; no character set is converted. The decoder is
 // lenient by design: it reads the text pair by pair, a byte that is no hex digit counts
 // as 0, separators are not recognised, and an odd last byte is dropped.
-#include "frame/heap.h"
 #include "hex/hex.h"
 #include "hex/hex_digits.h"
+#include "platform/heap.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 // end a C text.
 #include <cstring>
 
-#include "frame/heap.h"
 #include "hex/hex.h"
 #include "hex/hex_digits.h"
+#include "platform/heap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // both directions.
 #include <cstring>
 
-#include "frame/heap.h"
+#include "platform/heap.h"
 #include "transfer/transfer.h"
 
 namespace {

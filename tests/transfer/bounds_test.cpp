@@ -9,7 +9,7 @@
 #include <string>
 
 #include "devhost/devhost.h"
-#include "frame/heap.h"
+#include "platform/heap.h"
 #include "tests/frame/guard_page_fixture.h"
 #include "tests/harness.h"
 #include "transfer/transfer.h"

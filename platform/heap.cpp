@@ -1,6 +1,6 @@
 // The plug-in's C heap behind a counter. The counts cost one increment per allocation
 // and let the test build make any single allocation fail.
-#include "frame/heap.h"
+#include "platform/heap.h"
 
 #include <cstdlib>
 
