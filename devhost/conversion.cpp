@@ -3,6 +3,9 @@
 // that each half can repair what it meets: a malformed unit of the source becomes
 // U+FFFD, a character the target cannot hold becomes U+FFFD or, where the target cannot
 // hold that either, '?'. The host's conversion never fails for malformed text.
+//
+// Mac OS Roman is read and written through a table taken from ICU (macroman_table.h):
+// glibc's MACINTOSH differs from Mac OS Roman at 0xC6 and 0xF0.
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -10,6 +13,7 @@
 #include <string_view>
 
 #include "devhost/devhost.h"
+#include "devhost/macroman_table.h"
 
 namespace devhost {
 namespace {
@@ -31,7 +35,7 @@ struct EncodingInfo {
 };
 
 constexpr EncodingInfo kEncodings[] = {
-    {EncodingMacRoman, "MacRoman", "macroman", "MACINTOSH", 1},
+    {EncodingMacRoman, "MacRoman", "macroman", "MacRoman", 1},  // the table, not iconv
     {EncodingUTF16, "UTF16", "utf16", kUtf16Native, 2},
     {EncodingWindowsLatin1, "WindowsLatin1", "latin1", "CP1252", 1},
     {EncodingASCII, "ASCII", "ascii", "ASCII", 1},
@@ -90,8 +94,37 @@ bool Run(iconv_t cd, std::string_view input, std::string *out, OnError onError) 
     }
 }
 
+void DecodeMacRoman(std::string_view bytes, std::string *points) {
+    points->reserve(bytes.size() * sizeof(char32_t));
+    for (char b : bytes) {
+        const char32_t c = kMacRomanToUnicode[static_cast<unsigned char>(b)];
+        points->append(reinterpret_cast<const char *>(&c), sizeof c);
+    }
+}
+
+// A character Mac OS Roman cannot hold becomes '?', as it has no U+FFFD. Its lower half is
+// ASCII, so only the upper half is searched.
+void EncodeMacRoman(std::string_view points, std::string *bytes) {
+    for (size_t k = 0; k + sizeof(char32_t) <= points.size(); k += sizeof(char32_t)) {
+        char32_t c;
+        memcpy(&c, points.data() + k, sizeof c);
+        int byte = c < 0x80 ? static_cast<int>(c) : '?';
+        for (int b = 0x80; b < 256 && c >= 0x80; ++b) {
+            if (kMacRomanToUnicode[b] == c) {
+                byte = b;
+                break;
+            }
+        }
+        bytes->push_back(static_cast<char>(byte));
+    }
+}
+
 // The source as code points in the processor's UTF-32.
 bool Decode(std::string_view bytes, const EncodingInfo *from, std::string *points) {
+    if (from->code == EncodingMacRoman) {
+        DecodeMacRoman(bytes, points);
+        return true;
+    }
     iconv_t cd = Converter(&gDecoders[IndexOf(from)], kUtf32Native, from->iconvName);
     if (cd == kNoConverter) return false;
     const char32_t replacement = 0xFFFD;
@@ -118,6 +151,10 @@ std::string Replacement(iconv_t cd) {
 }
 
 bool Encode(std::string_view points, const EncodingInfo *to, std::string *bytes) {
+    if (to->code == EncodingMacRoman) {
+        EncodeMacRoman(points, bytes);
+        return true;
+    }
     iconv_t cd = Converter(&gEncoders[IndexOf(to)], to->iconvName, kUtf32Native);
     if (cd == kNoConverter) return false;
     const std::string replacement = Replacement(cd);

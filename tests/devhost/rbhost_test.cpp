@@ -110,6 +110,7 @@ TEST(Rbhost, CallsPrintIntegersBooleansAndRawStrings) {
         {{"call", "StrCompBytesQLX", "hex:E9", "hex:C3A9"}, "1\n"},
         {{"call", "StrCompCharactersQLX", "utf16:\xC3\xA9", "\xC3\xA9"}, "0\n"},
         {{"call", "CountOccurancesQLX", "aaaa", "aa"}, "2\n"},
+        {{"call", "StrCompCharactersQLX", "macroman:hex:C6", "hex:E28886"}, "0\n"},
         {{"call", "countoccurancesqlx", "2222", "2"}, "4\n"},  // any case; 2 is the text "2"
         {{"call", "StrCompBytesQLX", "abc", "abd"}, "-1\n"},
         {{"call", "IsASCIIStringQLX", "abc"}, "true\n"},
@@ -141,6 +142,7 @@ TEST(Rbhost, ShowGivesEncodingLengthAndHex) {
         {{"--show", "call", "NativeStringQLX", "latin1:\xC3\xA9"}, "UTF8, 2 bytes\nC3 A9\n"},
         {{"--show", "call", "UnicodeStringQLX", "macroman:hex:8E"}, "UTF16, 2 bytes\nE9 00\n"},  // tag only
         {{"--show", "call", "NativeStringQLX", "utf16:hex:3DD8"}, "UTF8, 3 bytes\nEF BF BD\n"},  // lone surrogate
+        {{"--show", "call", "NativeStringQLX", "macroman:hex:C6F0"}, "UTF8, 6 bytes\nE2 88 86 EF A3 BF\n"},
         {{"--show", "call", "NativeStringQLX", "binary:\xC3\xA9"}, "UTF8, 2 bytes\nC3 A9\n"},
         {{"--show", "call", "UnicodeStringQLX", "utf32:a"}, "UTF16, 2 bytes\n61 00\n"},
         {{"--show", "call", "NativeStringQLX", "utf8:nil"}, "UTF8, 3 bytes\n6E 69 6C\n"},
