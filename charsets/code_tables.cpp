@@ -1,18 +1,19 @@
-// ISO 8859-1 and Windows-1252: one decoder and one encoder over two constant tables.
+// ISO 8859-1 and Windows-1252: one decoder and one encoder over two constant tables, each
+// giving the Unicode unit of every byte.
 //
-// Each table gives the Unicode unit of every byte. The encoder must answer as a search of
-// the table for the first byte whose entry is the unit would, so its inverse is built
-// from the table itself at compile time, and checked there against that search. Units
-// that no entry holds (surrogate halves among them, so characters above U+FFFF vanish
-// whole) are dropped without a trace.
+// Encoding a unit gives the lowest byte whose entry is that unit, so U+0000 becomes byte 0
+// and never one of Windows-1252's undefined positions. Rather than search the table for
+// every unit, the encoder reads an inverse built from the table at compile time and
+// checked there against that search. A unit that no byte maps to is dropped without a
+// trace; surrogate halves are among them, so a character above U+FFFF vanishes whole.
 //
-// Both directions write into a Memory Manager block of their own that grows in steps of
-// 1 KiB beyond the write at hand; the block reports its real size, which may be larger.
+// Both directions write into a Memory Manager block of their own that grows to 1025 bytes
+// past the write position; the block reports its real size, which may be larger.
 #include <array>
 #include <cstring>
 
 #include "charsets/charsets.h"
-#include "platform/memory_manager.h"
+#include "frame/buffers.h"
 
 namespace {
 
@@ -124,29 +125,22 @@ static_assert(InverseMatchesSearch(Cp1252ToUnicode, kCp1252), "Windows-1252 inve
 static_assert(ByteOf(kCp1252, 0x0000) == 0x00 && ByteOf(kCp1252, 0x20AC) == 0x80, "Windows-1252 inverse");
 static_assert(ByteOf(kCp1252, 0x0081) < 0 && ByteOf(kLatin1, 0x0081) == 0x81, "U+0081");
 
-// Makes the unlocked block at least needed bytes long, asking for asked bytes when it
-// must grow and then believing only the size it reports.
-bool MakeRoom(Handle block, int32_t *size, int64_t needed, int64_t asked) {
-    if (needed <= *size) return true;
-    SetHandleSize(block, static_cast<int32_t>(asked < INT32_MAX ? asked : INT32_MAX));
-    *size = GetHandleSize(block);
-    return needed <= *size;
-}
+// Growth to 1025 bytes past the write position, whatever the size of the write.
+constexpr BlockGrowth GrowthPast(int32_t write) { return {0, 1025 - write}; }
 
-// Stores the bytes' units in block; false when the block could not grow.
-bool DecodeInto(Handle block, const unsigned char *bytes, int32_t n, const uint16_t *toUnicode) {
-    int32_t size = GetHandleSize(block);
-    int64_t p = 0;
+// Stores the bytes' units in the block, as many at a time as it holds; false (the block
+// gone) when it could not grow.
+bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const uint16_t *toUnicode) {
     int32_t i = 0;
     while (i < n) {
-        if (!MakeRoom(block, &size, p + 2, p + 1025)) return false;
-        int64_t fit = (size - p) / 2;
+        int64_t p = 2 * static_cast<int64_t>(i);
+        if (!GrowBlock(block, size, p + 2, GrowthPast(2))) return false;
+        int64_t fit = (*size - p) / 2;
         int32_t end = fit < n - i ? i + static_cast<int32_t>(fit) : n;
-        HLock(block);
-        char *out = *block + p;
+        HLock(*block);
+        char *out = **block + p;
         for (; i < end; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
-        HUnlock(block);
-        p = 2 * static_cast<int64_t>(i);
+        HUnlock(*block);
     }
     return true;
 }
@@ -157,39 +151,33 @@ bool DecodeInto(Handle block, const unsigned char *bytes, int32_t n, const uint1
 HostString Decode(HostString s, const CodePage &page) {
     int32_t n = HostStringLength(s);
     if (n <= 0 || n > INT32_MAX / 2) return nullptr;
-    Handle block = NewHandle(n + 1024);
-    if (block == nullptr) return nullptr;
-    HostString result = nullptr;
-    if (DecodeInto(block, HostStringData(s), n, page.toUnicode)) {
-        HLock(block);
-        result = MakeHostString(*block, 2 * n, EncodingUTF16);
-        HUnlock(block);
-    }
-    DisposeHandle(block);
-    return result;
+    Handle block;
+    int32_t size;
+    if (!StartBlock(&block, &size, static_cast<int64_t>(n) + 1024)) return nullptr;
+    if (!DecodeInto(&block, &size, HostStringData(s), n, page.toUnicode)) return nullptr;
+    return FinishBlock(&block, &size, 2 * n, EncodingUTF16);
 }
 
 // Writes the byte of each whole unit of u that has one; an odd last byte is ignored. The
-// count written, or -1 when the block could not grow.
-int32_t EncodeInto(Handle block, HostString u, const CodePage &page) {
+// count written, or -1 (the block gone) when the block could not grow.
+int32_t EncodeInto(Handle *block, int32_t *size, HostString u, const CodePage &page) {
     const unsigned char *units = HostStringData(u);
     int32_t count = HostStringLength(u) / 2;
-    int32_t size = GetHandleSize(block);
     int32_t p = 0;
-    HLock(block);
+    HLock(*block);
     for (int32_t i = 0; i < count; ++i) {
         uint16_t unit;
         memcpy(&unit, units + 2 * static_cast<size_t>(i), 2);
         int32_t byte = ByteOf(page, unit);
         if (byte < 0) continue;
-        if (p + 1 > size) {
-            HUnlock(block);
-            if (!MakeRoom(block, &size, p + 1, static_cast<int64_t>(p) + 1025)) return -1;
-            HLock(block);
+        if (p + 1 > *size) {
+            HUnlock(*block);
+            if (!GrowBlock(block, size, p + 1, GrowthPast(1))) return -1;
+            HLock(*block);
         }
-        (*block)[p++] = static_cast<char>(byte);
+        (**block)[p++] = static_cast<char>(byte);
     }
-    HUnlock(block);
+    HUnlock(*block);
     return p;
 }
 
@@ -199,22 +187,15 @@ HostString Encode(HostString s, const CodePage &page) {
     if (HostStringLength(s) <= 0) return nullptr;
     HostString u = REALConvertString(s, EncodingUTF16);
     if (u == nullptr) return nullptr;
-    int32_t length = HostStringLength(u);
-    Handle block = NewHandle(length > 0 ? length : 0);
-    if (block == nullptr) {
+    Handle block;
+    int32_t size;
+    if (!StartBlock(&block, &size, HostStringLength(u) > 0 ? HostStringLength(u) : 0)) {
         REALUnlockString(u);
         return nullptr;
     }
-    int32_t written = EncodeInto(block, u, page);
+    int32_t written = EncodeInto(&block, &size, u, page);
     REALUnlockString(u);
-    HostString result = nullptr;
-    if (written > 0) {
-        HLock(block);
-        result = MakeHostString(*block, written, EncodingUnknown);
-        HUnlock(block);
-    }
-    DisposeHandle(block);
-    return result;
+    return FinishBlock(&block, &size, written, EncodingUnknown);
 }
 
 }  // namespace

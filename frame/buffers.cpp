@@ -1,89 +1,109 @@
-// ByteBuffer and Utf16Buffer. Growth asks for 4096 bytes more than the append needs and
-// then believes only the size the block reports; a growth that is refused throws the
-// whole buffer away, so that a caller can never return a truncated result.
+// The growable block under every output buffer, and the ByteBuffer and Utf16Buffer built
+// on it. A growth that is refused throws the whole block away, so that a caller can never
+// return a truncated result.
 #include "frame/buffers.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int64_t kGrowthStep = 4096;
+constexpr BlockGrowth kByteBufferGrowth = {4, 4096};
+// The margin leaves room for the '&' and ';' of an entity beyond its name.
+constexpr BlockGrowth kUtf16BufferGrowth = {8, 4096};
 
-// Makes room for needed bytes, asking for needed + 4096 when it must grow. False (and
-// the block is gone) when the block cannot be made large enough.
-bool Reserve(Handle *block, int32_t *capacity, int64_t needed) {
-    if (needed <= *capacity) return true;
-    int64_t asked = needed + kGrowthStep;
-    if (asked <= INT32_MAX) {
-        SetHandleSize(*block, static_cast<int32_t>(asked));
-        *capacity = GetHandleSize(*block);
-        if (needed <= *capacity) return true;
-    }
+void DropBlock(Handle *block, int32_t *capacity) {
     DisposeHandle(*block);
     *block = nullptr;
     *capacity = 0;
-    return false;
 }
 
 }  // namespace
 
-bool ByteBufferInit(ByteBuffer *buffer, int32_t capacity) {
-    buffer->encoding = EncodingUTF8;
+bool StartBlock(Handle *block, int32_t *capacity, int64_t size) {
+    int32_t asked = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    *block = NewHandle(asked);
+    *capacity = *block != nullptr ? asked : 0;
+    return *block != nullptr;
+}
+
+bool GrowBlock(Handle *block, int32_t *capacity, int64_t end, BlockGrowth growth) {
+    if (*block == nullptr) return false;
+    if (end > INT32_MAX) {
+        DropBlock(block, capacity);
+        return false;
+    }
+    int64_t needed = end + growth.margin;
+    if (needed > INT32_MAX) needed = INT32_MAX;
+    if (needed <= *capacity) return true;
+    int64_t asked = needed + growth.step;
+    SetHandleSize(*block, static_cast<int32_t>(asked > INT32_MAX ? INT32_MAX : asked));
+    *capacity = GetHandleSize(*block);
+    if (needed <= *capacity) return true;
+    DropBlock(block, capacity);
+    return false;
+}
+
+HostString FinishBlock(Handle *block, int32_t *capacity, int32_t length, uint32_t encoding) {
+    if (*block == nullptr) return nullptr;
+    HLock(*block);
+    HostString result = MakeHostString(*(*block), length, encoding);
+    HUnlock(*block);
+    DropBlock(block, capacity);
+    return result;
+}
+
+bool ByteBufferInitWith(ByteBuffer *buffer, int64_t capacity, uint32_t encoding, BlockGrowth growth) {
+    buffer->encoding = encoding;
+    buffer->growth = growth;
     buffer->used = 0;
-    buffer->block = NewHandle(capacity);
-    buffer->capacity = buffer->block != nullptr ? capacity : 0;
-    return buffer->block != nullptr;
+    return StartBlock(&buffer->block, &buffer->capacity, capacity);
+}
+
+bool ByteBufferInit(ByteBuffer *buffer, int64_t capacity) {
+    return ByteBufferInitWith(buffer, capacity, EncodingUTF8, kByteBufferGrowth);
 }
 
 void ByteBufferAppend(ByteBuffer *buffer, const void *bytes, int32_t count) {
     if (count <= 0 || buffer->block == nullptr) return;
-    int64_t needed = static_cast<int64_t>(buffer->used) + count + 4;
-    if (!Reserve(&buffer->block, &buffer->capacity, needed)) {
+    if (!GrowBlock(&buffer->block, &buffer->capacity, static_cast<int64_t>(buffer->used) + count, buffer->growth)) {
         buffer->used = 0;
         return;
     }
     HLock(buffer->block);
-    memcpy(*buffer->block + buffer->used, bytes, static_cast<size_t>(count));
+    char *to = *buffer->block + buffer->used;
+    if (count <= 3) {
+        // Escapes and line breaks: a call to memcpy would cost more than the copy.
+        const char *from = static_cast<const char *>(bytes);
+        for (int32_t k = 0; k < count; ++k) to[k] = from[k];
+    } else {
+        memcpy(to, bytes, static_cast<size_t>(count));
+    }
     buffer->used += count;
     HUnlock(buffer->block);
 }
 
-void ByteBufferAppendByte(ByteBuffer *buffer, unsigned char byte) {
-    ByteBufferAppend(buffer, &byte, 1);
-}
-
-void ByteBufferAppendText(ByteBuffer *buffer, const char *text) {
-    if (text == nullptr) return;
-    size_t n = strlen(text);
-    if (n > INT32_MAX) n = INT32_MAX;
-    ByteBufferAppend(buffer, text, static_cast<int32_t>(n));
-}
+void ByteBufferAppendByte(ByteBuffer *buffer, unsigned char byte) { ByteBufferAppend(buffer, &byte, 1); }
 
 HostString ByteBufferFinish(ByteBuffer *buffer) {
-    if (buffer->block == nullptr) return nullptr;
-    HLock(buffer->block);
-    HostString result = MakeHostString(*buffer->block, buffer->used, buffer->encoding);
-    HUnlock(buffer->block);
-    DisposeHandle(buffer->block);
-    buffer->block = nullptr;
+    int32_t used = buffer->used;
     buffer->used = 0;
-    buffer->capacity = 0;
-    return result;
+    return FinishBlock(&buffer->block, &buffer->capacity, used, buffer->encoding);
 }
 
-bool Utf16BufferInit(Utf16Buffer *buffer, int32_t capacity) {
+bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity) {
     buffer->count = 0;
-    buffer->block = NewHandle(capacity);
-    buffer->capacity = buffer->block != nullptr ? capacity : 0;
-    return buffer->block != nullptr;
+    return StartBlock(&buffer->block, &buffer->capacity, capacity);
 }
 
 namespace {
 
-// Room for n more units after count, with the 8-byte margin.
-bool Utf16Reserve(Utf16Buffer *buffer, int64_t n) {
-    int64_t needed = 2 * (static_cast<int64_t>(buffer->count) + n) + 8;
-    if (Reserve(&buffer->block, &buffer->capacity, needed)) return true;
+// Room for n more units after count, plus the margin less the bytes of extra units that
+// the caller writes into it.
+bool Utf16Reserve(Utf16Buffer *buffer, int64_t n, int32_t extra) {
+    BlockGrowth growth = {kUtf16BufferGrowth.margin - 2 * extra, kUtf16BufferGrowth.step};
+    if (GrowBlock(&buffer->block, &buffer->capacity, 2 * (static_cast<int64_t>(buffer->count) + n + extra), growth)) {
+        return true;
+    }
     buffer->count = 0;
     return false;
 }
@@ -96,7 +116,7 @@ void StoreUnit(Utf16Buffer *buffer, uint16_t unit) {
 }  // namespace
 
 void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit) {
-    if (buffer->block == nullptr || !Utf16Reserve(buffer, 1)) return;
+    if (!Utf16Reserve(buffer, 1, 0)) return;
     HLock(buffer->block);
     StoreUnit(buffer, unit);
     HUnlock(buffer->block);
@@ -105,8 +125,7 @@ void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit) {
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name) {
     if (buffer->block == nullptr) return;
     size_t n = strlen(name);
-    // The 8-byte margin covers the '&' and ';' around the name.
-    if (!Utf16Reserve(buffer, static_cast<int64_t>(n))) return;
+    if (!Utf16Reserve(buffer, static_cast<int64_t>(n), 2)) return;
     HLock(buffer->block);
     StoreUnit(buffer, '&');
     for (size_t i = 0; i < n; ++i) StoreUnit(buffer, static_cast<unsigned char>(name[i]));
@@ -115,16 +134,8 @@ void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name) {
 }
 
 HostString Utf16BufferFinish(Utf16Buffer *buffer) {
-    if (buffer->block == nullptr) return nullptr;
-    HLock(buffer->block);
-    int64_t bytes = 2 * static_cast<int64_t>(buffer->count);
-    HostString result =
-        bytes <= INT32_MAX ? MakeHostString(*buffer->block, static_cast<int32_t>(bytes), EncodingUTF16)
-                           : nullptr;
-    HUnlock(buffer->block);
-    DisposeHandle(buffer->block);
-    buffer->block = nullptr;
+    // The block never holds more than the largest host string, so the bytes fit.
+    int32_t bytes = 2 * buffer->count;
     buffer->count = 0;
-    buffer->capacity = 0;
-    return result;
+    return FinishBlock(&buffer->block, &buffer->capacity, bytes, EncodingUTF16);
 }

@@ -1,7 +1,10 @@
-// Growable output buffers over Memory Manager blocks, for functions whose output length
-// is not known in advance. Call order: one Init, any appends, one Finish; Finish releases
-// the block on every path. A buffer whose Init or growth failed is dead: appends are
-// ignored and Finish gives nil, never a truncated result.
+// Growable output over Memory Manager blocks, for functions whose output length is not
+// known in advance. Call order: one Init, any appends, one Finish; Finish releases the
+// block on every path. A buffer whose Init or growth failed is dead: appends are ignored
+// and Finish gives nil, never a truncated result.
+//
+// Every buffer grows through GrowBlock, each with its own margin and step; appending a
+// run in one call locks the block once for the whole run.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +12,41 @@
 #include "frame/host.h"
 #include "platform/memory_manager.h"
 
+// How a block grows. The margin is kept free past the data, but never past the largest
+// block, so that it cannot turn output that fits into a failure.
+struct BlockGrowth {
+    int32_t margin;  // bytes beyond the data that must be in the block
+    int32_t step;    // bytes asked for beyond that when the block must grow
+};
+
+// A new block of size bytes (the largest block when size passes it), capacity the size
+// asked for. False, with no block and capacity 0, when none can be had.
+bool StartBlock(Handle *block, int32_t *capacity, int64_t size);
+// Makes the block hold end bytes plus the margin: when capacity is short it asks for the
+// need plus the step and then believes only the size the block reports. False, with the
+// block disposed of and capacity 0, when end passes the largest block or the block cannot
+// grow; a missing block stays missing.
+bool GrowBlock(Handle *block, int32_t *capacity, int64_t end, BlockGrowth growth);
+// The first length bytes as a new host string (MakeHostString), the block disposed of.
+// Nil when there is no block.
+HostString FinishBlock(Handle *block, int32_t *capacity, int32_t length, uint32_t encoding);
+
 struct ByteBuffer {
     Handle block;
     int32_t used;
     int32_t capacity;
-    uint32_t encoding;  // given to the result; Init sets EncodingUTF8
+    uint32_t encoding;   // given to the result
+    BlockGrowth growth;  // Init: a margin of 4 and steps of 4096 bytes
 };
+
+// Tagged EncodingUTF8, growing by a margin of 4 and steps of 4096 bytes. Capacities past
+// the host's lengths start at the largest block, as for every Init here.
+bool ByteBufferInit(ByteBuffer *buffer, int64_t capacity);
+// For callers with an encoding and a growth of their own.
+bool ByteBufferInitWith(ByteBuffer *buffer, int64_t capacity, uint32_t encoding, BlockGrowth growth);
+void ByteBufferAppend(ByteBuffer *buffer, const void *bytes, int32_t count);  // count <= 0: nothing
+void ByteBufferAppendByte(ByteBuffer *buffer, unsigned char byte);
+HostString ByteBufferFinish(ByteBuffer *buffer);
 
 struct Utf16Buffer {
     Handle block;
@@ -22,13 +54,7 @@ struct Utf16Buffer {
     int32_t capacity;  // bytes
 };
 
-bool ByteBufferInit(ByteBuffer *buffer, int32_t capacity);
-void ByteBufferAppend(ByteBuffer *buffer, const void *bytes, int32_t count);
-void ByteBufferAppendByte(ByteBuffer *buffer, unsigned char byte);
-void ByteBufferAppendText(ByteBuffer *buffer, const char *text);  // nil appends nothing
-HostString ByteBufferFinish(ByteBuffer *buffer);
-
-bool Utf16BufferInit(Utf16Buffer *buffer, int32_t capacity);
+bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity);
 void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit);
 // Appends '&', name, ';' as code units; name is 7-bit ASCII, never nil.
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name);

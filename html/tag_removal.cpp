@@ -55,9 +55,8 @@ extern "C" HostString RemoveHTMLTagsWithQLX(HostString AsciiTextWithTags, HostSt
     if (zero != nullptr) replacementLength = static_cast<int32_t>(static_cast<const unsigned char *>(zero) - replacement);
 
     // Without a replacement longer than a byte the output fits and the block never grows.
-    int64_t capacity = static_cast<int64_t>(length) + 10;
     ByteBuffer buffer;
-    if (!ByteBufferInit(&buffer, capacity > INT32_MAX ? INT32_MAX : static_cast<int32_t>(capacity))) {
+    if (!ByteBufferInit(&buffer, static_cast<int64_t>(length) + 10)) {
         REALUnlockString(t);
         if (r != nullptr) REALUnlockString(r);
         return nullptr;

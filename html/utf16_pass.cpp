@@ -6,9 +6,8 @@ HostString RunUtf16Pass(HostString s, Utf16Pass pass) {
     if (u == nullptr) return nullptr;
     int32_t length = HostStringLength(u);
     if (length < 0) length = 0;
-    int64_t capacity = static_cast<int64_t>(length) + 4096;
     Utf16Buffer buffer;
-    if (!Utf16BufferInit(&buffer, capacity > INT32_MAX ? INT32_MAX : static_cast<int32_t>(capacity))) {
+    if (!Utf16BufferInit(&buffer, static_cast<int64_t>(length) + 4096)) {
         REALUnlockString(u);
         return nullptr;
     }

@@ -2,10 +2,10 @@
 // printable ASCII as it is and everything else as '=' and two upper-case hex digits,
 // turns each input line break into CR LF, escapes a space or tab that would end a line,
 // and cuts long lines with soft line breaks ("=" CR LF). The decoder undoes that and is
-// lenient: a malformed escape is dropped, never reported. Both write into a QpBuffer.
+// lenient: a malformed escape is dropped, never reported.
 #include <cstring>
 
-#include "platform/memory_manager.h"
+#include "frame/buffers.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -15,84 +15,19 @@ namespace {
 int32_t QpLineLength = 72;
 
 constexpr int32_t kQpDefaultLineLength = 72;
-constexpr int64_t kQpMargin = 1024;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 
-// ---- QpBuffer -------------------------------------------------------------------------
-// Output bytes in one relocatable block, locked only while bytes are copied in. A buffer
-// whose block could not be had or could not grow is dead: appends do nothing and the
-// result is nil, never a truncated text.
-struct QpBuffer {
-    Handle block;
-    int32_t used;
-    int32_t capacity;  // the block's size as the Memory Manager last reported it
-};
-
-// False when no block of that size can be had. Sizes past the host's 32-bit lengths
-// start at the largest block instead; growth then decides.
-bool QpStart(QpBuffer *buffer, int64_t capacity) {
-    if (capacity > INT32_MAX) capacity = INT32_MAX;
-    buffer->used = 0;
-    buffer->block = NewHandle(static_cast<int32_t>(capacity));
-    buffer->capacity = buffer->block != nullptr ? GetHandleSize(buffer->block) : 0;
-    return buffer->block != nullptr;
+// Both directions write into a ByteBuffer tagged ASCII, first of the input's length plus
+// 1024 bytes (the largest block past the host's lengths); an append that does not fit
+// grows it to what it needs plus 1024 bytes, with no margin.
+bool QpStart(ByteBuffer *buffer, int32_t n) {
+    return ByteBufferInitWith(buffer, static_cast<int64_t>(n) + 1024, EncodingASCII, BlockGrowth{0, 1024});
 }
 
-void QpDrop(QpBuffer *buffer) {
-    DisposeHandle(buffer->block);
-    buffer->block = nullptr;
-    buffer->used = 0;
-    buffer->capacity = 0;
-}
-
-// Grows to what is needed plus 1024 bytes when the bytes do not fit; a request that
-// cannot be met, or a result that would pass 2^31 - 1 bytes, drops the buffer.
-void QpAppend(QpBuffer *buffer, const void *bytes, int32_t count) {
-    if (buffer->block == nullptr || count <= 0) return;
-    int64_t needed = static_cast<int64_t>(buffer->used) + count;
-    if (needed > buffer->capacity) {
-        if (needed > INT32_MAX) {
-            QpDrop(buffer);
-            return;
-        }
-        int64_t asked = needed + kQpMargin;
-        SetHandleSize(buffer->block, static_cast<int32_t>(asked > INT32_MAX ? INT32_MAX : asked));
-        buffer->capacity = GetHandleSize(buffer->block);
-        if (needed > buffer->capacity) {
-            QpDrop(buffer);
-            return;
-        }
-    }
-    HLock(buffer->block);
-    char *to = *buffer->block + buffer->used;
-    if (count <= 3) {
-        // Groups and line breaks: a call to memcpy would cost more than the copy.
-        const char *from = static_cast<const char *>(bytes);
-        for (int32_t k = 0; k < count; ++k) to[k] = from[k];
-    } else {
-        memcpy(to, bytes, static_cast<size_t>(count));
-    }
-    buffer->used += count;
-    HUnlock(buffer->block);
-}
-
-void QpAppendByte(QpBuffer *buffer, unsigned char byte) { QpAppend(buffer, &byte, 1); }
-
-void QpAppendText(QpBuffer *buffer, const char *text) {
-    QpAppend(buffer, text, static_cast<int32_t>(strlen(text)));
-}
-
-// Nil for a dead buffer or one that holds nothing; the block is gone afterwards.
-HostString QpFinish(QpBuffer *buffer, uint32_t encoding) {
-    if (buffer->block == nullptr) return nullptr;
-    HLock(buffer->block);
-    HostString result = MakeHostString(*buffer->block, buffer->used, encoding);
-    HUnlock(buffer->block);
-    QpDrop(buffer);
-    return result;
-}
+void QpSoftBreak(ByteBuffer *buffer) { ByteBufferAppend(buffer, "=\r\n", 3); }
+void QpHardBreak(ByteBuffer *buffer) { ByteBufferAppend(buffer, "\r\n", 2); }
 
 // ---- Encoding -------------------------------------------------------------------------
 enum QpClass : unsigned char { QpLiteral, QpEscape, QpWhitespace, QpLineBreak };
@@ -133,7 +68,7 @@ static_assert(CountClass(QpClassTable, QpWhitespace) == 2);
 static_assert(CountClass(QpClassTable, QpLineBreak) == 2);
 
 struct QpWriter {
-    QpBuffer *out;
+    ByteBuffer *out;
     int64_t limit;   // the line length less one: a group may not bring the column there
     int64_t column;  // characters on the current line, not counting a line break
 };
@@ -142,10 +77,10 @@ struct QpWriter {
 // even at the start of a line, for line lengths too small to hold the group.
 void QpWriteGroup(QpWriter *w, const unsigned char *group, int32_t k) {
     if (w->column + k >= w->limit) {
-        QpAppendText(w->out, "=\r\n");
+        QpSoftBreak(w->out);
         w->column = 0;
     }
-    QpAppend(w->out, group, k);
+    ByteBufferAppend(w->out, group, k);
     w->column += k;
 }
 
@@ -157,12 +92,12 @@ void QpWriteLiteral(QpWriter *w, unsigned char c) { QpWriteGroup(w, &c, 1); }
 void QpWriteLiterals(QpWriter *w, const unsigned char *run, int32_t m) {
     while (m > 0) {
         if (w->column + 1 >= w->limit) {
-            QpAppendText(w->out, "=\r\n");
+            QpSoftBreak(w->out);
             w->column = 0;
         }
         int64_t room = w->limit - 1 - w->column;
         int32_t take = room < 1 ? 1 : (room < m ? static_cast<int32_t>(room) : m);
-        QpAppend(w->out, run, take);
+        ByteBufferAppend(w->out, run, take);
         w->column += take;
         run += take;
         m -= take;
@@ -186,8 +121,8 @@ void QpTakePartner(const unsigned char *in, int32_t n, int32_t *i, unsigned char
 HostString QpEncode(HostString s, int32_t lineLength) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
-    QpBuffer out;
-    if (!QpStart(&out, n + kQpMargin)) return nullptr;
+    ByteBuffer out;
+    if (!QpStart(&out, n)) return nullptr;
     QpWriter w = {&out, static_cast<int64_t>(lineLength) - 1, 0};
     const unsigned char *in = HostStringData(s);
     int held = -1;  // a space or tab not yet written
@@ -216,14 +151,14 @@ HostString QpEncode(HostString s, int32_t lineLength) {
                 QpTakePartner(in, n, &i, c);
                 if (held >= 0) QpWriteEscape(&w, static_cast<unsigned char>(held));
                 held = -1;
-                QpAppendText(&out, "\r\n");
+                QpHardBreak(&out);
                 w.column = 0;
                 break;
         }
     }
     if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
-    if (w.column > 0) QpAppendText(&out, "=\r\n");
-    return QpFinish(&out, EncodingASCII);
+    if (w.column > 0) QpSoftBreak(&out);
+    return ByteBufferFinish(&out);
 }
 
 // ---- Decoding -------------------------------------------------------------------------
@@ -252,20 +187,20 @@ static_assert(sizeof kQpDigitValues.value == 256);
 HostString QpDecode(HostString s) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
-    QpBuffer out;
-    if (!QpStart(&out, n + kQpMargin)) return nullptr;
+    ByteBuffer out;
+    if (!QpStart(&out, n)) return nullptr;
     const unsigned char *in = HostStringData(s);
     int32_t i = 0;
     while (i < n) {
         unsigned char c = in[i++];
         if (c == kCR || c == kLF) {
             QpTakePartner(in, n, &i, c);
-            QpAppendByte(&out, kLF);
+            ByteBufferAppendByte(&out, kLF);
         } else if (c != '=') {
             // Plain bytes go over in runs.
             int32_t start = i - 1;
             while (i < n && in[i] != '=' && in[i] != kCR && in[i] != kLF) ++i;
-            QpAppend(&out, in + start, i - start);
+            ByteBufferAppend(&out, in + start, i - start);
         } else {
             if (i == n) break;
             unsigned char d1 = in[i++];
@@ -280,11 +215,11 @@ HostString QpDecode(HostString s) {
                 unsigned char d2 = in[i++];
                 int high = kQpDigitValues.value[d1];
                 int low = kQpDigitValues.value[d2];
-                if (high != kNotHex && low != kNotHex) QpAppendByte(&out, static_cast<unsigned char>(16 * high + low));
+                if (high != kNotHex && low != kNotHex) ByteBufferAppendByte(&out, static_cast<unsigned char>(16 * high + low));
             }
         }
     }
-    return QpFinish(&out, EncodingASCII);
+    return ByteBufferFinish(&out);
 }
 
 }  // namespace

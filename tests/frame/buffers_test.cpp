@@ -42,9 +42,7 @@ TEST_F(BufferTest, ByteBufferGrowsByTheAppendPlus4100) {
     EXPECT_EQ(b.capacity, GetHandleSize(b.block));
     ByteBufferAppend(&b, "x", 0);
     ByteBufferAppend(&b, "x", -5);
-    ByteBufferAppendText(&b, nullptr);
-    ByteBufferAppendText(&b, "");
-    ByteBufferAppendText(&b, "89");
+    ByteBufferAppend(&b, "89", 2);
     ByteBufferAppendByte(&b, 0);
     EXPECT_EQ(b.used, 10);
     uint32_t encoding = 0;
@@ -128,6 +126,57 @@ TEST_F(BufferTest, HostNilAtFinishStillFreesTheBlock) {
     Utf16BufferAppendUnit(&u, 'a');
     devhost::SetConvertFails(true);
     EXPECT_EQ(Utf16BufferFinish(&u), nullptr);
+}
+
+// What GrowBlock asks the Memory Manager for, at small sizes and at the largest block.
+// A refused request shows the size asked for without taking the memory.
+TEST_F(BufferTest, GrowBlockKeepsTheMarginWithinTheLargestBlock) {
+    constexpr int32_t kMax = INT32_MAX;
+    struct Case {
+        const char *name;
+        int32_t capacity;
+        int64_t end;
+        BlockGrowth growth;
+        int32_t asked;  // 0: no request
+        bool refuse;    // the request is refused
+        bool ok;
+    };
+    const Case cases[] = {
+        {"fits with the margin", 10, 6, {4, 4096}, 0, false, true},
+        {"margin short by one", 10, 7, {4, 4096}, 4107, false, true},
+        {"no margin", 10, 10, {0, 1024}, 0, false, true},
+        {"no margin, one over", 10, 11, {0, 1024}, 1035, false, true},
+        {"refused", 10, 11, {0, 1024}, 1035, true, false},
+        {"step clamped", 0, kMax - 4100, {4, 4096}, kMax, true, false},
+        {"margin clamped, largest block held", kMax, kMax, {8, 4096}, 0, false, true},
+        {"margin clamped, largest block held less one", kMax, kMax - 3, {4, 4096}, 0, false, true},
+        {"margin clamped, asks for the largest block", 100, kMax - 1, {8, 4096}, kMax, true, false},
+        {"data past the largest block", kMax, int64_t{kMax} + 1, {0, 1024}, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A block of the largest size is only believed: nothing here writes to it.
+        Handle block = NewHandle(c.capacity < 4096 ? c.capacity : 0);
+        ASSERT_NE(block, nullptr);
+        int32_t capacity = c.capacity;
+        const int32_t requests = MemRequests();
+        if (c.refuse) MemFailAt(1);
+        const int32_t lastAsked = MemLastAskedSize();
+        EXPECT_EQ(GrowBlock(&block, &capacity, c.end, c.growth), c.ok);
+        MemFailAt(0);
+        EXPECT_EQ(MemRequests() - requests, c.asked != 0 ? 1 : 0);
+        EXPECT_EQ(MemLastAskedSize(), c.asked != 0 ? c.asked : lastAsked);
+        EXPECT_EQ(block != nullptr, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(capacity, 0);
+        } else if (c.asked != 0) {
+            EXPECT_EQ(capacity, GetHandleSize(block));
+        }
+        DisposeHandle(block);
+    }
+    Handle none = nullptr;
+    int32_t capacity = 0;
+    EXPECT_FALSE(GrowBlock(&none, &capacity, 1, {0, 1}));
 }
 
 TEST(MemoryManager, GrowthIsGeometricAndReportedAsHeld) {
