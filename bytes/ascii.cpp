@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr unsigned char kPrintableFirst = 0x20;
 constexpr unsigned char kPrintableLast = 0x7F;
 
 struct ByteRange {

@@ -4,6 +4,9 @@
 
 #include "frame/host.h"
 
+// The first printable byte, the space; the printable range runs to 0x7F inclusive.
+constexpr unsigned char kPrintableFirst = 0x20;
+
 extern "C" {
 
 int32_t StrCompBytesQLX(HostString a, HostString b);

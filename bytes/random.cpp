@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kPrintableFirst = 0x20;
 constexpr int kPrintableCount = 0x80 - kPrintableFirst;  // 0x20 to 0x7F, 0x7F included
 
 }  // namespace

@@ -2,32 +2,14 @@
 // back. Both work on the bytes as stored; no character set is converted. The decoder is
 // lenient by design: it reads the text pair by pair, a byte that is no hex digit counts
 // as 0, separators are not recognised, and an odd last byte is dropped.
+#include "frame/hex_digits.h"
 #include "hex/hex.h"
-#include "hex/hex_digits.h"
 #include "platform/heap.h"
 
 namespace {
 
-constexpr int8_t HexDigitValue(int c) {
-    return c >= '0' && c <= '9' ? static_cast<int8_t>(c - '0')
-           : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
-           : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
-                                  : 0;
-}
-
-struct DigitValueTable {
-    int8_t value[256];
-};
-
-constexpr DigitValueTable MakeDigitValueTable() {
-    DigitValueTable t{};
-    for (int c = 0; c < 256; ++c) t.value[c] = HexDigitValue(c);
-    return t;
-}
-
 // Every byte that is not 0-9, A-F or a-f reads as 0.
-constexpr DigitValueTable kDigitValues = MakeDigitValueTable();
-static_assert(sizeof kDigitValues.value == 256, "one entry per byte");
+constexpr HexValueTable kDigitValues = MakeHexValueTable(0);
 static_assert(kDigitValues.value[int{'f'}] == 15 && kDigitValues.value[int{'G'}] == 0 && kDigitValues.value[int{'9'}] == 9,
               "digit values");
 

@@ -13,8 +13,8 @@
 // end a C text.
 #include <cstring>
 
+#include "frame/hex_digits.h"
 #include "hex/hex.h"
-#include "hex/hex_digits.h"
 #include "platform/heap.h"
 
 namespace {

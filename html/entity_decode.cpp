@@ -1,9 +1,8 @@
 // Reading HTML character references back into characters: named ones from the entity
 // table, decimal and hexadecimal ones. Anything that is not a reference in the narrow
 // form below stays in the text unit for unit, mark-up included.
-#include <cstring>
-
 #include "frame/buffers.h"
+#include "frame/hex_digits.h"
 #include "frame/host.h"
 #include "html/entity_table.h"
 #include "html/html.h"
@@ -18,17 +17,10 @@ constexpr int32_t kMaxReferenceText = 8;
 // The longest numeric reference text whose units after the digits are dropped.
 constexpr int32_t kMaxLooseNumeric = 6;
 
-uint16_t UnitAt(const unsigned char *data, int32_t i) {
-    uint16_t unit;
-    memcpy(&unit, data + 2 * static_cast<size_t>(i), 2);
-    return unit;
-}
-
+// A digit of the base, 10 or 16; -1 for any other unit.
 int32_t DigitValue(uint16_t unit, int32_t base) {
-    if (unit >= '0' && unit <= '9') return unit - '0';
-    if (base == 16 && unit >= 'A' && unit <= 'F') return unit - 'A' + 10;
-    if (base == 16 && unit >= 'a' && unit <= 'f') return unit - 'a' + 10;
-    return -1;
+    int32_t d = HexDigitValue(unit);
+    return d < base ? d : -1;
 }
 
 // A numeric reference text: '#' then decimal digits, or '#x' (lower case only) then hex

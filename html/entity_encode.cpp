@@ -2,8 +2,6 @@
 //
 // The encoder works on the host's UTF-16 form of the text, so every character outside
 // ASCII arrives as one unit, or as a surrogate pair, and leaves as one reference.
-#include <cstring>
-
 #include "frame/buffers.h"
 #include "frame/host.h"
 #include "html/entity_table.h"
@@ -11,13 +9,6 @@
 #include "html/utf16_pass.h"
 
 namespace {
-
-// The host's UTF-16 storage starts one byte into its block, so units are read bytewise.
-uint16_t UnitAt(const unsigned char *data, int32_t i) {
-    uint16_t unit;
-    memcpy(&unit, data + 2 * static_cast<size_t>(i), 2);
-    return unit;
-}
 
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }

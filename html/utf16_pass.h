@@ -3,9 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "frame/buffers.h"
 #include "frame/host.h"
+
+// Unit i of UTF-16 text. The host's storage starts one byte into its block, so units are
+// read bytewise.
+inline uint16_t UnitAt(const unsigned char *data, int32_t i) {
+    uint16_t unit;
+    memcpy(&unit, data + 2 * static_cast<size_t>(i), 2);
+    return unit;
+}
 
 // Reads count code units from units (in the processor's byte order, unaligned).
 typedef void (*Utf16Pass)(const unsigned char *units, int32_t count, Utf16Buffer *out);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/buffers.h"
+#include "frame/hex_digits.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -15,7 +16,6 @@ namespace {
 int32_t QpLineLength = 72;
 
 constexpr int32_t kQpDefaultLineLength = 72;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 
@@ -162,23 +162,8 @@ HostString QpEncode(HostString s, int32_t lineLength) {
 }
 
 // ---- Decoding -------------------------------------------------------------------------
-constexpr int kNotHex = 0xFF;
-
-struct QpDigitValues {
-    unsigned char value[256];
-};
-
-constexpr QpDigitValues BuildQpDigitValues() {
-    QpDigitValues table{};
-    for (int c = 0; c < 256; ++c) table.value[c] = kNotHex;
-    for (int c = '0'; c <= '9'; ++c) table.value[c] = static_cast<unsigned char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table.value[c] = static_cast<unsigned char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) table.value[c] = static_cast<unsigned char>(c - 'a' + 10);
-    return table;
-}
-
-constexpr QpDigitValues kQpDigitValues = BuildQpDigitValues();
-static_assert(sizeof kQpDigitValues.value == 256);
+// Only both digits of an escape make a byte; -1 marks everything else.
+constexpr HexValueTable kQpDigitValues = MakeHexValueTable(-1);
 
 // Each input byte gives at most one output byte, so the first block always suffices.
 // What is dropped: an escape whose digits are not both hex (its bytes stay consumed, a
@@ -215,7 +200,7 @@ HostString QpDecode(HostString s) {
                 unsigned char d2 = in[i++];
                 int high = kQpDigitValues.value[d1];
                 int low = kQpDigitValues.value[d2];
-                if (high != kNotHex && low != kNotHex) ByteBufferAppendByte(&out, static_cast<unsigned char>(16 * high + low));
+                if (high >= 0 && low >= 0) ByteBufferAppendByte(&out, static_cast<unsigned char>(16 * high + low));
             }
         }
     }

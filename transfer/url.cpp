@@ -5,6 +5,7 @@
 // both directions.
 #include <cstring>
 
+#include "frame/hex_digits.h"
 #include "platform/heap.h"
 #include "transfer/transfer.h"
 
@@ -19,8 +20,6 @@ struct UrlEscapeEntry {
 struct UrlEscapeEntries {
     UrlEscapeEntry entry[128];
 };
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 constexpr bool UrlIsUnescaped(int c) {
     return c == '!' || c == '*' || c == '-' || c == '.' || c == '@' || c == '_' || (c >= '0' && c <= '9') ||
@@ -60,20 +59,7 @@ void UrlSetFormMode(int32_t options) {
 }
 
 // Digit values for decoding: anything that is not a hex digit counts as 0.
-struct UrlDigitValues {
-    unsigned char value[256];
-};
-
-constexpr UrlDigitValues BuildUrlDigitValues() {
-    UrlDigitValues table{};
-    for (int c = '0'; c <= '9'; ++c) table.value[c] = static_cast<unsigned char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table.value[c] = static_cast<unsigned char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) table.value[c] = static_cast<unsigned char>(c - 'a' + 10);
-    return table;
-}
-
-constexpr UrlDigitValues kUrlDigitValues = BuildUrlDigitValues();
-static_assert(sizeof kUrlDigitValues.value == 256);
+constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
 
 // Nil for a nil or empty s; the result is tagged ASCII.
 HostString UrlEncode(HostString s, int32_t options) {
