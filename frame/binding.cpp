@@ -1,7 +1,11 @@
 // The resolver slot and the host-function slots. Each slot is filled on the first use
 // that finds its function and is never emptied (but by BindingReset, for tests); a look-up
 // that finds nothing is not remembered, so a function the host lacks is asked for again
-// on every use. The host calls the plug-in from one thread at a time, so no locks.
+// on every use. The slots are atomic (relaxed): a slot only ever goes from empty to the
+// one address the resolver gives for its name, so two threads that fill it at once store
+// the same value, and neither needs to see anything else the other wrote.
+#include <atomic>
+
 #include "frame/host.h"
 
 namespace {
@@ -12,37 +16,42 @@ typedef HostString (*ConvertFunction)(HostString s, uint32_t encoding);
 typedef void (*UnlockFunction)(HostString s);
 typedef void (*RegisterFunction)(const MethodDefinition *definition);
 
+constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+
 // Written at load and read on every look-up.
-HostResolver gResolver = nullptr;
+std::atomic<HostResolver> gResolver{nullptr};
 
 // Filled lazily; see above.
-BuildFunction gBuild = nullptr;
-SetEncodingFunction gSetEncoding = nullptr;
-ConvertFunction gConvert = nullptr;
-UnlockFunction gUnlock = nullptr;
-RegisterFunction gRegister = nullptr;
+std::atomic<BuildFunction> gBuild{nullptr};
+std::atomic<SetEncodingFunction> gSetEncoding{nullptr};
+std::atomic<ConvertFunction> gConvert{nullptr};
+std::atomic<UnlockFunction> gUnlock{nullptr};
+std::atomic<RegisterFunction> gRegister{nullptr};
 
 template <typename Function>
-Function Bind(Function *slot, const char *name) {
-    if (*slot == nullptr && gResolver != nullptr) {
-        *slot = reinterpret_cast<Function>(gResolver(name));
-    }
-    return *slot;
+Function Bind(std::atomic<Function> *slot, const char *name) {
+    Function f = slot->load(kRelaxed);
+    if (f != nullptr) return f;
+    HostResolver resolver = gResolver.load(kRelaxed);
+    if (resolver == nullptr) return nullptr;
+    f = reinterpret_cast<Function>(resolver(name));
+    if (f != nullptr) slot->store(f, kRelaxed);
+    return f;
 }
 
 }  // namespace
 
-void BindingSetResolver(HostResolver resolver) { gResolver = resolver; }
+void BindingSetResolver(HostResolver resolver) { gResolver.store(resolver, kRelaxed); }
 
-HostResolver BindingResolver() { return gResolver; }
+HostResolver BindingResolver() { return gResolver.load(kRelaxed); }
 
 void BindingReset() {
-    gResolver = nullptr;
-    gBuild = nullptr;
-    gSetEncoding = nullptr;
-    gConvert = nullptr;
-    gUnlock = nullptr;
-    gRegister = nullptr;
+    gResolver.store(nullptr, kRelaxed);
+    gBuild.store(nullptr, kRelaxed);
+    gSetEncoding.store(nullptr, kRelaxed);
+    gConvert.store(nullptr, kRelaxed);
+    gUnlock.store(nullptr, kRelaxed);
+    gRegister.store(nullptr, kRelaxed);
 }
 
 HostString REALBuildString(const void *bytes, int32_t length) {

@@ -2,31 +2,35 @@
 // and let the test build make any single allocation fail.
 #include "platform/heap.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-// Test switches and counters; untouched in normal use but for the counts.
-int32_t gFailAt = 0;
-int32_t gLive = 0;
-int32_t gRequests = 0;
+constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+
+// Test switches and counters; untouched in normal use but for the counts. Atomic, so
+// that a host calling from several threads races on none of them; they order nothing.
+std::atomic<int32_t> gFailAt{0};
+std::atomic<int32_t> gLive{0};
+std::atomic<int32_t> gRequests{0};
 
 }  // namespace
 
 void *HeapCalloc(size_t count, size_t size) {
-    ++gRequests;
-    if (gFailAt > 0 && --gFailAt == 0) return nullptr;
+    gRequests.fetch_add(1, kRelaxed);
+    if (gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1) return nullptr;
     void *block = calloc(count, size);
-    if (block != nullptr) ++gLive;
+    if (block != nullptr) gLive.fetch_add(1, kRelaxed);
     return block;
 }
 
 void HeapFree(void *block) {
     if (block == nullptr) return;
-    --gLive;
+    gLive.fetch_sub(1, kRelaxed);
     free(block);
 }
 
-void HeapFailAt(int32_t n) { gFailAt = n > 0 ? n : 0; }
-int32_t HeapLiveBlocks() { return gLive; }
-int32_t HeapRequests() { return gRequests; }
+void HeapFailAt(int32_t n) { gFailAt.store(n > 0 ? n : 0, kRelaxed); }
+int32_t HeapLiveBlocks() { return gLive.load(kRelaxed); }
+int32_t HeapRequests() { return gRequests.load(kRelaxed); }

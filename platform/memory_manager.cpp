@@ -5,6 +5,7 @@
 // is really held.
 #include "platform/memory_manager.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,15 +17,18 @@ struct Block {
     int32_t locks;
 };
 
-// Test switches and counters.
-int32_t gFailAt = 0;
-int32_t gLive = 0;
-int32_t gRequests = 0;
-int32_t gLastAsked = 0;
+constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+
+// Test switches and counters, atomic so that a host calling from several threads races
+// on none of them; they order nothing.
+std::atomic<int32_t> gFailAt{0};
+std::atomic<int32_t> gLive{0};
+std::atomic<int32_t> gRequests{0};
+std::atomic<int32_t> gLastAsked{0};
 
 bool RequestFails() {
-    ++gRequests;
-    return gFailAt > 0 && --gFailAt == 0;
+    gRequests.fetch_add(1, kRelaxed);
+    return gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1;
 }
 
 Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
@@ -32,7 +36,7 @@ Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
 }  // namespace
 
 Handle NewHandle(int32_t size) {
-    gLastAsked = size;
+    gLastAsked.store(size, kRelaxed);
     if (size < 0 || RequestFails()) return nullptr;
     Block *block = static_cast<Block *>(malloc(sizeof(Block)));
     if (block == nullptr) return nullptr;
@@ -44,12 +48,12 @@ Handle NewHandle(int32_t size) {
     }
     block->size = size;
     block->locks = 0;
-    ++gLive;
+    gLive.fetch_add(1, kRelaxed);
     return &block->data;
 }
 
 void SetHandleSize(Handle h, int32_t size) {
-    gLastAsked = size;
+    gLastAsked.store(size, kRelaxed);
     if (h == nullptr || size < 0) return;
     Block *block = BlockOf(h);
     if (size <= block->size) {
@@ -82,10 +86,10 @@ void DisposeHandle(Handle h) {
     Block *block = BlockOf(h);
     free(block->data);
     free(block);
-    --gLive;
+    gLive.fetch_sub(1, kRelaxed);
 }
 
-void MemFailAt(int32_t n) { gFailAt = n > 0 ? n : 0; }
-int32_t MemLiveBlocks() { return gLive; }
-int32_t MemRequests() { return gRequests; }
-int32_t MemLastAskedSize() { return gLastAsked; }
+void MemFailAt(int32_t n) { gFailAt.store(n > 0 ? n : 0, kRelaxed); }
+int32_t MemLiveBlocks() { return gLive.load(kRelaxed); }
+int32_t MemRequests() { return gRequests.load(kRelaxed); }
+int32_t MemLastAskedSize() { return gLastAsked.load(kRelaxed); }

@@ -3,6 +3,7 @@
 // turns each input line break into CR LF, escapes a space or tab that would end a line,
 // and cuts long lines with soft line breaks ("=" CR LF). The decoder undoes that and is
 // lenient: a malformed escape is dropped, never reported.
+#include <atomic>
 #include <cstring>
 
 #include "frame/buffers.h"
@@ -12,8 +13,10 @@
 namespace {
 
 // The encoder's line length outlives the call: a call that passes 2 or more sets it,
-// and later calls that pass less (0, negative) go on using it, as callers expect.
-int32_t QpLineLength = 72;
+// and later calls that pass less (0, negative) go on using it, as callers expect. It is
+// one setting for the whole process; atomic so that a host calling from several threads
+// races on no memory, though threads that pass different lengths still share it.
+std::atomic<int32_t> QpLineLength{72};
 
 constexpr int32_t kQpDefaultLineLength = 72;
 constexpr unsigned char kCR = 0x0D;
@@ -211,9 +214,14 @@ HostString QpDecode(HostString s) {
 
 // The line length is applied before s is looked at, so a nil s still changes it.
 extern "C" HostString EncodingToQuotedPrintable2QLX(HostString s, int32_t LineLen) {
-    if (LineLen >= 2) QpLineLength = LineLen;
+    int32_t length = LineLen;
+    if (length >= 2) {
+        QpLineLength.store(length, std::memory_order_relaxed);
+    } else {
+        length = QpLineLength.load(std::memory_order_relaxed);
+    }
     if (s == nullptr) return nullptr;
-    return QpEncode(s, QpLineLength);
+    return QpEncode(s, length);
 }
 
 // Puts the setting back to 72.

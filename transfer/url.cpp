@@ -29,11 +29,14 @@ constexpr bool UrlIsUnescaped(int c) {
 constexpr UrlEscapeEntry Literal(char c) { return {{c, 0, 0, 0}, 1}; }
 constexpr UrlEscapeEntry Escape(int c) { return {{'%', kHexDigits[c >> 4], kHexDigits[c & 15], 0}, 3}; }
 
-// The entries as at load: the space escaped, the plus sign literal.
-constexpr UrlEscapeEntries BuildUrlEscapeTable() {
+// The entries with the form convention off (the space escaped, the plus sign literal)
+// or on (the space as '+', the plus sign escaped). Each call picks one from its options
+// bit, so no call sees another's choice, from this thread or any other.
+constexpr UrlEscapeEntries BuildUrlEscapeTable(bool form) {
     UrlEscapeEntries table{};
     for (int c = 0; c < 128; ++c) table.entry[c] = UrlIsUnescaped(c) ? Literal(static_cast<char>(c)) : Escape(c);
-    table.entry[0x2B] = Literal('+');
+    table.entry[0x20] = form ? Literal('+') : Escape(0x20);
+    table.entry[0x2B] = form ? Escape(0x2B) : Literal('+');
     return table;
 }
 
@@ -43,20 +46,13 @@ constexpr int CountLiterals(const UrlEscapeEntries &table) {
     return n;
 }
 
-constexpr UrlEscapeEntries kUrlEscapeTableAtLoad = BuildUrlEscapeTable();
-static_assert(sizeof kUrlEscapeTableAtLoad.entry / sizeof kUrlEscapeTableAtLoad.entry[0] == 128);
-static_assert(CountLiterals(kUrlEscapeTableAtLoad) == 69, "68 unescaped characters and the plus sign");
+constexpr UrlEscapeEntries kUrlEscapePlain = BuildUrlEscapeTable(false);
+constexpr UrlEscapeEntries kUrlEscapeForm = BuildUrlEscapeTable(true);
+static_assert(sizeof kUrlEscapePlain.entry / sizeof kUrlEscapePlain.entry[0] == 128);
+static_assert(CountLiterals(kUrlEscapePlain) == 69, "68 unescaped characters and the plus sign");
+static_assert(CountLiterals(kUrlEscapeForm) == 69, "68 unescaped characters and the space");
 
-// Process-wide, as the host's callers have always seen it: every call with a string sets
-// the entries for the space and the plus sign from its options bit, and they keep that
-// value until the next such call. Only the encoder reads them, always after setting them.
-UrlEscapeEntries UrlEscapeTable = kUrlEscapeTableAtLoad;
-
-void UrlSetFormMode(int32_t options) {
-    bool form = (options & 1) != 0;
-    UrlEscapeTable.entry[0x20] = form ? Literal('+') : Escape(0x20);
-    UrlEscapeTable.entry[0x2B] = form ? Escape(0x2B) : Literal('+');
-}
+const UrlEscapeEntries &UrlEscapeTable(int32_t options) { return (options & 1) != 0 ? kUrlEscapeForm : kUrlEscapePlain; }
 
 // Digit values for decoding: anything that is not a hex digit counts as 0.
 constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
@@ -64,7 +60,7 @@ constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
 // Nil for a nil or empty s; the result is tagged ASCII.
 HostString UrlEncode(HostString s, int32_t options) {
     if (s == nullptr) return nullptr;
-    UrlSetFormMode(options);
+    const UrlEscapeEntries &table = UrlEscapeTable(options);
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
     // The bound leaves room past 3 bytes a byte, so each entry is copied whole.
@@ -81,7 +77,7 @@ HostString UrlEncode(HostString s, int32_t options) {
     for (int32_t i = 0; i < n; ++i) {
         unsigned char c = in[i];
         if (c < 0x80) {
-            const UrlEscapeEntry &e = UrlEscapeTable.entry[c];
+            const UrlEscapeEntry &e = table.entry[c];
             memcpy(w, e.text, sizeof e.text);
             w += e.length;
         } else {
@@ -101,7 +97,6 @@ HostString UrlEncode(HostString s, int32_t options) {
 // nil or empty s; the result is tagged Unknown.
 HostString UrlDecode(HostString s, int32_t options) {
     if (s == nullptr) return nullptr;
-    UrlSetFormMode(options);
     bool form = (options & 1) != 0;
     int32_t n = HostStringLength(s);
     if (n <= 0) return nullptr;
