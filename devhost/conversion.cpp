@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "devhost/devhost.h"
+#include "devhost/internal.h"
 #include "devhost/macroman_table.h"
 
 namespace devhost {
@@ -293,6 +294,8 @@ std::optional<std::string> ConvertBytes(std::string_view bytes, uint32_t from, u
     if (IsUnicodeForm(from) && IsUnicodeForm(to)) {
         if (auto direct = ConvertUnicode(bytes, from, to)) return direct;
     }
+    // The converters are opened once and kept, and an iconv_t serves one caller at a time.
+    internal::HostGuard guard(internal::HostLock());
     std::string points;
     std::string result;
     if (!Decode(bytes, source, &points) || !Encode(points, target, &result)) return std::nullopt;

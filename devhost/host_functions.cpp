@@ -32,7 +32,10 @@ int32_t gPluginVersion = 0;
 
 namespace internal {
 
-void Journalize(std::string name, std::string args) { TheJournal().push_back({std::move(name), std::move(args)}); }
+void Journalize(std::string name, std::string args) {
+    HostGuard guard(HostLock());
+    TheJournal().push_back({std::move(name), std::move(args)});
+}
 
 }  // namespace internal
 
@@ -47,6 +50,7 @@ extern "C" {
 // A copy of length bytes; nil when the host is told to fail, for a negative length, or
 // for a null address with bytes to copy. Untagged until the plug-in sets the encoding.
 static HostString HostBuildString(const char *bytes, int32_t length) {
+    internal::HostGuard guard(internal::HostLock());
     const size_t shown = bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
     const std::string text =
         bytes == nullptr ? "nil" : shown ? internal::HexOf(std::string_view(bytes, shown), 32) : "(empty)";
@@ -56,6 +60,7 @@ static HostString HostBuildString(const char *bytes, int32_t length) {
 }
 
 static void HostSetStringEncoding(HostString s, uint32_t encoding) {
+    internal::HostGuard guard(internal::HostLock());
     Journalize("REALSetStringEncoding", Describe(s) + ", " + CodeText(encoding));
     if (HostStringRecord *r = internal::LiveRecord(s)) r->encoding = encoding;
 }
@@ -63,6 +68,7 @@ static void HostSetStringEncoding(HostString s, uint32_t encoding) {
 // A new string with the text of s in encoding; nil for nil, a string that is not alive,
 // a code the host does not know, a result too long for the host, or when told to fail.
 static HostString HostConvertString(HostString s, uint32_t encoding) {
+    internal::HostGuard guard(internal::HostLock());
     Journalize("REALConvertString", Describe(s) + ", " + CodeText(encoding));
     HostStringRecord *r = internal::LiveRecord(s);
     if (gConvertFails || r == nullptr) return nullptr;
@@ -77,6 +83,7 @@ static void HostUnlockString(HostString s) {
 }
 
 static void HostRegisterPluginVersion(int32_t version) {
+    internal::HostGuard guard(internal::HostLock());
     Journalize("RegisterPluginVersion", std::to_string(version));
     gPluginVersion = version;
 }
@@ -84,6 +91,7 @@ static void HostRegisterPluginVersion(int32_t version) {
 // Keeps the declaration if it parses and names a function; a bad one is journaled and
 // left out, as a host would refuse to compile it.
 static void HostPluginRegisterMethod(const MethodDefinition *definition) {
+    internal::HostGuard guard(internal::HostLock());
     const char *text = definition ? definition->declaration : nullptr;
     Journalize("PluginRegisterMethod", text ? text : "nil");
     Declaration d;
@@ -124,6 +132,7 @@ const Function kFunctions[] = {
 extern "C" {
 
 static void *HostResolve(const char *name) {
+    internal::HostGuard guard(internal::HostLock());
     Journalize("resolve", name ? name : "nil");
     if (name == nullptr) return nullptr;
     if (Hidden().count(std::string_view(name))) return nullptr;
@@ -139,9 +148,13 @@ static void *HostResolve(const char *name) {
 
 const std::vector<JournalEntry> &Journal() { return TheJournal(); }
 
-void ClearJournal() { TheJournal().clear(); }
+void ClearJournal() {
+    internal::HostGuard guard(internal::HostLock());
+    TheJournal().clear();
+}
 
 std::vector<std::string> JournalNames() {
+    internal::HostGuard guard(internal::HostLock());
     std::vector<std::string> names;
     names.reserve(TheJournal().size());
     for (const auto &entry : TheJournal()) names.push_back(entry.name);
@@ -149,6 +162,7 @@ std::vector<std::string> JournalNames() {
 }
 
 void HideFunction(std::string_view name, bool hidden) {
+    internal::HostGuard guard(internal::HostLock());
     if (hidden) {
         Hidden().insert(std::string(name));
     } else {
@@ -157,11 +171,20 @@ void HideFunction(std::string_view name, bool hidden) {
     }
 }
 
-void ShowAllFunctions() { Hidden().clear(); }
+void ShowAllFunctions() {
+    internal::HostGuard guard(internal::HostLock());
+    Hidden().clear();
+}
 
-void SetBuildFails(bool fails) { gBuildFails = fails; }
+void SetBuildFails(bool fails) {
+    internal::HostGuard guard(internal::HostLock());
+    gBuildFails = fails;
+}
 
-void SetConvertFails(bool fails) { gConvertFails = fails; }
+void SetConvertFails(bool fails) {
+    internal::HostGuard guard(internal::HostLock());
+    gConvertFails = fails;
+}
 
 void *Resolve(const char *name) { return HostResolve(name); }
 

@@ -51,13 +51,20 @@ Entry *Find(HostString s) {
 
 namespace internal {
 
+std::recursive_mutex &HostLock() {
+    static auto *lock = new std::recursive_mutex;
+    return *lock;
+}
+
 HostStringRecord *LiveRecord(HostString s) {
+    HostGuard guard(HostLock());
     Entry *e = s ? Find(s) : nullptr;
     return e && e->refs > 0 ? &e->record : nullptr;
 }
 
 std::string Describe(HostString s) {
     if (s == nullptr) return "nil";
+    HostGuard guard(HostLock());
     Entry *e = Find(s);
     if (e == nullptr) {
         char text[40];
@@ -69,6 +76,7 @@ std::string Describe(HostString s) {
 
 void ReleaseOne(HostString s) {
     if (s == nullptr) return;
+    HostGuard guard(HostLock());
     Entry *e = Find(s);
     if (e == nullptr || e->refs <= 0) {
         ++gBadReleases;
@@ -113,6 +121,7 @@ HostString NewString(std::string_view bytes, uint32_t encoding) {
     storage[bytes.size() + 1] = 0;
 
     auto entry = std::make_unique<Entry>();
+    internal::HostGuard guard(internal::HostLock());
     entry->serial = ++gSerial;
     entry->refs = 1;
     entry->record.hostWord1 = 0;
@@ -134,6 +143,7 @@ HostString NewText(std::string_view utf8, uint32_t encoding) {
 HostString internal::NewUntaggedString(std::string_view bytes) { return NewString(bytes, kUntaggedEncoding); }
 
 void Retain(HostString s) {
+    internal::HostGuard guard(internal::HostLock());
     Entry *e = s ? Find(s) : nullptr;
     if (e && e->refs > 0) ++e->refs;
 }
@@ -141,12 +151,14 @@ void Retain(HostString s) {
 void Release(HostString s) { internal::ReleaseOne(s); }
 
 std::string Bytes(HostString s) {
+    internal::HostGuard guard(internal::HostLock());
     HostStringRecord *r = internal::LiveRecord(s);
     if (r == nullptr || r->length <= 0) return "";
     return std::string(reinterpret_cast<const char *>(r->storage + 1), static_cast<size_t>(r->length));
 }
 
 int32_t RefCount(HostString s) {
+    internal::HostGuard guard(internal::HostLock());
     Entry *e = s ? Find(s) : nullptr;
     return e && e->refs > 0 ? e->refs : 0;
 }
@@ -154,14 +166,21 @@ int32_t RefCount(HostString s) {
 bool IsLive(HostString s) { return internal::LiveRecord(s) != nullptr; }
 
 std::vector<HostString> LiveStrings() {
+    internal::HostGuard guard(internal::HostLock());
     std::vector<HostString> live;
     live.reserve(Live().size());
     for (const auto &entry : Live()) live.push_back(entry.second);
     return live;
 }
 
-size_t LiveStringCount() { return Live().size(); }
+size_t LiveStringCount() {
+    internal::HostGuard guard(internal::HostLock());
+    return Live().size();
+}
 
-size_t BadReleaseCount() { return gBadReleases; }
+size_t BadReleaseCount() {
+    internal::HostGuard guard(internal::HostLock());
+    return gBadReleases;
+}
 
 }  // namespace devhost

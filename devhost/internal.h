@@ -4,12 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "devhost/devhost.h"
 
 namespace devhost::internal {
+
+// Guards everything the host keeps (the string account, the journal, the switches, the
+// open converters), so that a plug-in called from several threads at once finds a host
+// that stays whole. Recursive: the host's functions call one another. It is never held
+// while plug-in code runs.
+std::recursive_mutex &HostLock();
+using HostGuard = std::lock_guard<std::recursive_mutex>;
 
 void Journalize(std::string name, std::string args);
 
