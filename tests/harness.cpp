@@ -4,6 +4,11 @@
 // no heap or Memory Manager block.
 #include "tests/harness.h"
 
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +18,11 @@
 #include <vector>
 
 #include "devhost/devhost.h"
+#include "devhost/internal.h"
 #include "frame/host.h"
 #include "frame/probe.h"
+
+extern char **environ;
 
 namespace rbtest {
 namespace {
@@ -197,6 +205,119 @@ void EnsureLoaded() {
 const RBStringsProbeHooks &Probe() {
     EnsureLoaded();
     return *gHooks;
+}
+
+void RestartPlugin() {
+    EnsureLoaded();
+    KeepRegistrations keep;
+    gHooks->bindingReset();
+    auto entry = reinterpret_cast<void (*)(HostResolver)>(devhost::PluginSymbol("REALPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    entry(devhost::Resolve);
+}
+
+KeepRegistrations::KeepRegistrations() : saved_(devhost::Registrations()) {}
+
+KeepRegistrations::~KeepRegistrations() {
+    devhost::ClearRegistrations();
+    for (const devhost::Declaration &d : saved_) devhost::internal::AddRegistration(d);
+}
+
+RestoreLineLength::~RestoreLineLength() {
+    // The one-argument form sets 72 even when the text is nil.
+    Call("EncodingToQuotedPrintableQLX", {Nil()});
+}
+
+std::vector<std::string> HostCalls() {
+    std::vector<std::string> calls;
+    for (const auto &entry : devhost::Journal()) {
+        if (entry.name != "resolve") calls.push_back(entry.name);
+    }
+    return calls;
+}
+
+std::vector<devhost::JournalEntry> HostCalls(std::string_view name) {
+    std::vector<devhost::JournalEntry> calls;
+    for (const auto &entry : devhost::Journal()) {
+        if (entry.name == name) calls.push_back(entry);
+    }
+    return calls;
+}
+
+int Lookups(std::string_view name) {
+    int n = 0;
+    for (const auto &entry : devhost::Journal()) n += entry.name == "resolve" && entry.args == name;
+    return n;
+}
+
+ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view input) {
+    int inPipe[2], outPipe[2], errPipe[2];
+    ProgramRun run;
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    std::vector<std::string> all = {RBHOST_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, RBHOST_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << RBHOST_PROGRAM;
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        return run;
+    }
+    // Written whole before reading, which a small input allows.
+    if (!input.empty() && write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        ADD_FAILURE() << "short write to rbhost";
+    }
+    close(inPipe[1]);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, 10000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char chunk[4096];
+            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                sinks[i]->append(chunk, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto &fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return run;
+}
+
+std::string AllBytes() {
+    std::string s;
+    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+    return s;
 }
 
 std::string Hex(std::string_view bytes) {

@@ -3,12 +3,21 @@
 // declarations. Every Call also checks ownership: afterwards only the arguments and the
 // result are alive in the host, nothing was released twice, and the plug-in holds no
 // heap block and no Memory Manager block.
+//
+// A test process holds two copies of the plug-in's code, each with its own process-wide
+// state (resolver and binding slots, the line length, the heap and Memory Manager
+// counters): the loaded copy, which Call, CallWith and Probe use, and the core linked
+// into the test program, which tests of the frame's units call directly
+// (tests/frame/core_fixture.h). Changing one copy's state leaves the other's as it was.
+// Every test leaves both copies, and the host, as it found them, so that the test
+// program passes run whole, filtered or shuffled.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devhost/devhost.h"
 #include "frame/probe.h"
@@ -50,7 +59,49 @@ Result CallWith(std::string_view name, const std::vector<devhost::Value> &args);
 const RBStringsProbeHooks &Probe();
 void EnsureLoaded();
 
+// Runs REALPluginMain of the loaded copy again from empty binding slots, as after a fresh
+// load (a slot keeps what it once found, so a host function hidden now stays missing
+// until found). The host's registrations come out as they were.
+void RestartPlugin();
+
+// Keeps the host's registrations as they are at construction and puts them back at
+// destruction, for tests that load other copies of the plug-in or register functions.
+class KeepRegistrations {
+public:
+    KeepRegistrations();
+    ~KeepRegistrations();
+    KeepRegistrations(const KeepRegistrations &) = delete;
+    KeepRegistrations &operator=(const KeepRegistrations &) = delete;
+
+private:
+    std::vector<devhost::Declaration> saved_;
+};
+
+// The quoted-printable line length of the loaded copy outlives every call; a test that
+// sets it holds one of these, which puts back the 72 it has at load.
+struct RestoreLineLength {
+    RestoreLineLength() = default;
+    ~RestoreLineLength();
+    RestoreLineLength(const RestoreLineLength &) = delete;
+    RestoreLineLength &operator=(const RestoreLineLength &) = delete;
+};
+
+// The journal since it was last cleared, without resolver look-ups: the names of the
+// host calls, or only the calls of one name (with their arguments).
+std::vector<std::string> HostCalls();
+std::vector<devhost::JournalEntry> HostCalls(std::string_view name);
+int Lookups(std::string_view name);  // resolver look-ups of that name
+
+// The built rbhost, run with args and input on its standard input (small inputs only).
+struct ProgramRun {
+    int status = -1;  // the exit status, or -1 if the program did not exit normally
+    std::string out;
+    std::string err;
+};
+ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view input = {});
+
 // Text helpers for expectations.
+std::string AllBytes();                            // 00 01 ... FF
 std::string Hex(std::string_view bytes);           // "41 42"
 std::string Utf16(std::string_view utf8);          // the UTF-16 bytes of a UTF-8 text
 std::string Utf8(uint32_t c);                      // the UTF-8 of one code point, written out by hand

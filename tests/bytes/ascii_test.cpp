@@ -71,8 +71,7 @@ TEST(IsASCIIStringQLX, NilAndEmptyAreFalseInEveryMode) {
 
 // All 256 bytes at once, with each kind of replacement value: only its low 8 bits count.
 TEST(ReplaceNonPrintableCharactersQLX, KeepsSpaceToDeleteAndReplacesTheRest) {
-    std::string all;
-    for (unsigned c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+    const std::string all = rbtest::AllBytes();
     struct Case {
         const char *name;
         int32_t replacevalue;

@@ -84,7 +84,7 @@ TEST(StrCompCharactersQLX, ConvertsAThenBAndReleasesInThatOrder) {
     devhost::ClearJournal();
     Call("StrCompCharactersQLX", {Text("a", EncodingUTF16), Text("b", EncodingASCII)});
     std::vector<std::string> calls;
-    for (const auto &name : devhost::JournalNames()) {
+    for (const auto &name : rbtest::HostCalls()) {
         if (name == "REALConvertString" || name == "REALUnlockString") calls.push_back(name);
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"REALConvertString", "REALConvertString", "REALUnlockString",
@@ -94,9 +94,7 @@ TEST(StrCompCharactersQLX, ConvertsAThenBAndReleasesInThatOrder) {
 TEST(StrCompCharactersQLX, RefusedConversionCountsAsEmpty) {
     // Slots keep what they once found: start the plug-in again from empty slots, with
     // the conversion hidden from its first look-up.
-    rbtest::Probe().bindingReset();
-    devhost::ClearRegistrations();
-    reinterpret_cast<void (*)(HostResolver)>(devhost::PluginSymbol("REALPluginMain"))(devhost::Resolve);
+    rbtest::RestartPlugin();
     devhost::HideFunction("REALConvertString");
     EXPECT_EQ(Call("StrCompCharactersQLX", {Text("abc", EncodingUTF16), Nil()}).integer, 0);
     devhost::ShowAllFunctions();

@@ -12,6 +12,7 @@
 #include "devhost/devhost.h"
 #include "tests/harness.h"
 
+using rbtest::AllBytes;
 using rbtest::Arg;
 using rbtest::Bytes;
 using rbtest::Call;
@@ -21,12 +22,6 @@ using rbtest::Result;
 using rbtest::Text;
 
 namespace {
-
-std::string AllBytes() {
-    std::string s;
-    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
-    return s;
-}
 
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD, the host's mark of an undefined byte
 
@@ -250,11 +245,7 @@ TEST(EncodingToCP1252QLX, ConvertsOnceAndReleasesTheCopy) {
         SCOPED_TRACE(function);
         devhost::ClearJournal();
         Call(function, {Text("caf\xC3\xA9")});
-        std::vector<std::string> calls;
-        for (const auto &entry : devhost::Journal()) {
-            if (entry.name != "resolve") calls.push_back(entry.name);
-        }
-        EXPECT_EQ(calls, (std::vector<std::string>{"REALConvertString", "REALUnlockString", "REALBuildString",
+        EXPECT_EQ(rbtest::HostCalls(), (std::vector<std::string>{"REALConvertString", "REALUnlockString", "REALBuildString",
                                                    "REALSetStringEncoding"}));
         devhost::SetConvertFails(true);
         EXPECT_TRUE(Call(function, {Text("abc")}).isNil);

@@ -19,13 +19,7 @@ namespace {
 
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-std::vector<devhost::JournalEntry> HostCalls(const std::string &name) {
-    std::vector<devhost::JournalEntry> calls;
-    for (const auto &entry : devhost::Journal()) {
-        if (entry.name == name) calls.push_back(entry);
-    }
-    return calls;
-}
+using rbtest::HostCalls;
 
 }  // namespace
 

@@ -1,9 +1,5 @@
 // rbhost end to end: the built program run as a user runs it, with the shipped plug-in
 // beside it.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,81 +10,11 @@
 #include <vector>
 
 #include "frame/method_table.h"
-
-extern char **environ;
+#include "tests/harness.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;  // the exit status, or -1 if the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Runs rbhost with args, feeding input to its standard input.
-Outcome RunRbhost(const std::vector<std::string> &args, const std::string &input = "") {
-    int inPipe[2], outPipe[2], errPipe[2];
-    Outcome run;
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
-        posix_spawn_file_actions_addclose(&actions, fd);
-    }
-    std::vector<std::string> all = {RBHOST_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, RBHOST_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot run " << RBHOST_PROGRAM;
-        close(inPipe[1]);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        return run;
-    }
-    // Small inputs only: written whole before reading.
-    if (!input.empty() && write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-        ADD_FAILURE() << "short write to rbhost";
-    }
-    close(inPipe[1]);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string *sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, 10000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char chunk[4096];
-            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) {
-                sinks[i]->append(chunk, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (auto &fd : fds) {
-        if (fd.fd >= 0) close(fd.fd);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    return run;
-}
+using rbtest::RunRbhost;
 
 std::string TempFile(const std::string &bytes) {
     char path[] = "/tmp/rbhost_test_XXXXXX";
@@ -125,7 +51,7 @@ TEST(Rbhost, CallsPrintIntegersBooleansAndRawStrings) {
         std::string what;
         for (const auto &a : c.args) what += a + " ";
         SCOPED_TRACE(what);
-        Outcome run = RunRbhost(c.args);
+        rbtest::ProgramRun run = RunRbhost(c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "");
@@ -156,19 +82,19 @@ TEST(Rbhost, ShowGivesEncodingLengthAndHex) {
         std::string what;
         for (const auto &a : c.args) what += a + " ";
         SCOPED_TRACE(what);
-        Outcome run = RunRbhost(c.args);
+        rbtest::ProgramRun run = RunRbhost(c.args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
 }
 
 TEST(Rbhost, ReadsStandardInputAndFiles) {
-    Outcome fromInput = RunRbhost({"call", "CountOccurancesQLX", "-", "a"}, "banana");
+    rbtest::ProgramRun fromInput = RunRbhost({"call", "CountOccurancesQLX", "-", "a"}, "banana");
     EXPECT_EQ(fromInput.out, "3\n");
     const std::string path = TempFile("caf\xC3\xA9");
-    Outcome fromFile = RunRbhost({"--show", "call", "UnicodeStringQLX", "macroman:@" + path});
+    rbtest::ProgramRun fromFile = RunRbhost({"--show", "call", "UnicodeStringQLX", "macroman:@" + path});
     EXPECT_EQ(fromFile.out, "UTF16, 8 bytes\n63 00 61 00 66 00 E9 00\n");
-    Outcome both = RunRbhost({"call", "StrCompBytesQLX", "@" + path, "-"}, "caf\xC3\xA9");
+    rbtest::ProgramRun both = RunRbhost({"call", "StrCompBytesQLX", "@" + path, "-"}, "caf\xC3\xA9");
     EXPECT_EQ(both.out, "0\n");
     std::remove(path.c_str());
 }
@@ -199,19 +125,19 @@ TEST(Rbhost, BadUseIsOneLineOnStandardErrorAndStatus2) {
         std::string what;
         for (const auto &a : args) what += a + " ";
         SCOPED_TRACE(what);
-        Outcome run = RunRbhost(args);
+        rbtest::ProgramRun run = RunRbhost(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("rbhost: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
-    Outcome bare = RunRbhost({});
+    rbtest::ProgramRun bare = RunRbhost({});
     EXPECT_EQ(bare.status, 2);
     EXPECT_NE(bare.err.find("usage:"), std::string::npos);
 }
 
 TEST(Rbhost, ListPrintsTheRegisteredDeclarationsInOrder) {
-    Outcome run = RunRbhost({"list"});
+    rbtest::ProgramRun run = RunRbhost({"list"});
     EXPECT_EQ(run.status, 0);
     std::string expected;
     for (int i = 0; i < MethodTableCount(); ++i) expected += std::string(MethodTable()[i].declaration) + "\n";
@@ -219,14 +145,14 @@ TEST(Rbhost, ListPrintsTheRegisteredDeclarationsInOrder) {
 }
 
 TEST(Rbhost, HelpNamesTheFormsAndDemoVisitsEveryFunction) {
-    Outcome help = RunRbhost({"--help"});
+    rbtest::ProgramRun help = RunRbhost({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char *word : {"usage:", "list", "call", "demo", "--plugin", "--show", "nil", "@PATH", "hex:", "utf8:",
                              "utf16:", "utf32:", "macroman:", "latin1:", "ascii:", "binary:", "examples:"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
 
-    Outcome demo = RunRbhost({"demo"});
+    rbtest::ProgramRun demo = RunRbhost({"demo"});
     EXPECT_EQ(demo.status, 0) << demo.err;
     for (int i = 0; i < MethodTableCount(); ++i) {
         const std::string text = MethodTable()[i].declaration;

@@ -1,6 +1,7 @@
-// For tests of the frame's units linked in directly (not through the loaded plug-in):
-// binds the static core to the development host and starts each test with empty slots
-// and an empty journal.
+// For tests of the frame's units linked in directly (the core linked into the test
+// program, not the loaded copy that rbtest::Call uses): binds the core to the
+// development host, starts each test with empty slots and an empty journal, and leaves
+// the core's slots empty again.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "devhost/devhost.h"
 #include "frame/host.h"
+#include "tests/harness.h"
 
 class CoreTest : public ::testing::Test {
 protected:
@@ -25,17 +27,6 @@ protected:
         devhost::SetConvertFails(false);
         BindingReset();
     }
-    // The journal without resolver look-ups.
-    static std::vector<std::string> HostCalls() {
-        std::vector<std::string> calls;
-        for (const auto &entry : devhost::Journal()) {
-            if (entry.name != "resolve") calls.push_back(entry.name);
-        }
-        return calls;
-    }
-    static int Lookups(const std::string &name) {
-        int n = 0;
-        for (const auto &entry : devhost::Journal()) n += entry.name == "resolve" && entry.args == name;
-        return n;
-    }
+    static std::vector<std::string> HostCalls() { return rbtest::HostCalls(); }
+    static int Lookups(const std::string &name) { return rbtest::Lookups(name); }
 };

@@ -1,5 +1,6 @@
 // The start-up, driven with resolvers that know all, none or some of the host's names.
-// Each test loads its own copy of the shipped plug-in (tests run one per process).
+// Each test loads its own copy of the shipped plug-in and puts the host's registrations
+// back afterwards, so the copy the harness calls stays the registered one.
 #include <dlfcn.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "devhost/devhost.h"
 #include "frame/host.h"
 #include "frame/method_table.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -95,6 +97,7 @@ void *RefusesResolverPpc(const char *name) {
 }  // namespace
 
 TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -123,6 +126,7 @@ TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
 }
 
 TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -132,6 +136,7 @@ TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
 }
 
 TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::HideFunction("RegisterPluginVersion");
@@ -143,8 +148,10 @@ TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
 }
 
 TEST(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
+    gRegisterLookups = 0;
     entry(RegisterLateResolver);
     EXPECT_EQ(gRegisterLookups, kRefusedLookups + 1);  // asked per record until found, then never
     const auto &registered = devhost::Registrations();
@@ -155,10 +162,12 @@ TEST(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
 }
 
 TEST(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     gHostAnnounce = reinterpret_cast<void (*)(int32_t)>(devhost::Resolve("RegisterPluginVersion"));
     gHostRegister = reinterpret_cast<void (*)(const MethodDefinition *)>(devhost::Resolve("PluginRegisterMethod"));
+    gFirstDraw = -1;
     srand(12345);
     int afterKnownSeed = rand();
     entry(SeedWatchingResolver);
@@ -167,6 +176,7 @@ TEST(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
 }
 
 TEST(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -176,6 +186,7 @@ TEST(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
 }
 
 TEST(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -185,9 +196,11 @@ TEST(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
 }
 
 TEST(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
+    const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
+    gRefusingLookups = 0;
     entry(RefusesResolverPpc);
     EXPECT_EQ(gRefusingLookups, 1);
     EXPECT_TRUE(devhost::Journal().empty());

@@ -54,9 +54,10 @@ const std::vector<std::string> kStrings = {
     "u:x\xC3\xA9y", "t:" + LongText()};
 const std::vector<std::string> kIntegers = {"i:0", "i:1", "i:2", "i:3", "i:-1", "i:7", "i:46"};
 
+// A copy of the declaration: the host's registrations may be rebuilt between tests.
 struct Target {
     std::string key;  // Name/argc
-    const devhost::Declaration *declaration;
+    devhost::Declaration declaration;
 };
 
 void PrintTo(const Target &t, std::ostream *os) { *os << t.key; }
@@ -65,7 +66,7 @@ std::vector<Target> Targets() {
     rbtest::EnsureLoaded();
     std::vector<Target> targets;
     for (const auto &d : devhost::Registrations()) {
-        targets.push_back({d.name + "/" + std::to_string(d.params.size()), &d});
+        targets.push_back({d.name + "/" + std::to_string(d.params.size()), d});
     }
     return targets;
 }
@@ -75,7 +76,7 @@ std::vector<Row> RowsFor(const Target &t) {
     for (size_t k = 0; k < kStrings.size(); ++k) {
         Row row;
         size_t j = k;
-        for (const auto &p : t.declaration->params) {
+        for (const auto &p : t.declaration.params) {
             if (p.type == Type::String) row.push_back(kStrings[j % kStrings.size()]);
             if (p.type == Type::Integer) row.push_back(kIntegers[j % kIntegers.size()]);
             if (p.type == Type::Boolean) row.push_back(j % 2 ? "b:1" : "b:0");
@@ -94,9 +95,9 @@ std::string FromHex(const std::string &hex) {
     return bytes;
 }
 
-devhost::Value Make(const std::string &spec) {
-    std::string body = spec.size() > 2 ? spec.substr(2) : "";
-    switch (spec[0]) {
+devhost::Value Make(const std::string &text) {
+    std::string body = text.size() > 2 ? text.substr(2) : "";
+    switch (text[0]) {
         case 'n': return devhost::Str(nullptr);
         case 't': return devhost::Str(devhost::NewText(body, EncodingUTF8));
         case 'u': return devhost::Str(devhost::NewText(body, EncodingUTF16));
@@ -130,15 +131,15 @@ std::string Describe(const Outcome &o) {
 // Calls once with fresh arguments and checks ownership afterwards.
 Outcome CallOnce(const Target &t, const Row &row) {
     std::vector<devhost::Value> args;
-    for (const auto &spec : row) args.push_back(Make(spec));
+    for (const auto &text : row) args.push_back(Make(text));
     size_t before = devhost::LiveStringCount();
     size_t badBefore = devhost::BadReleaseCount();
     devhost::Value result;
     std::string error;
-    bool called = devhost::Call(t.declaration->name, args, &result, &error);
+    bool called = devhost::Call(t.declaration.name, args, &result, &error);
     EXPECT_TRUE(called) << error;
     Outcome o;
-    o.type = t.declaration->result;
+    o.type = t.declaration.result;
     if (result.type == Type::String && result.s != nullptr) {
         o.isNil = false;
         o.bytes = devhost::Bytes(result.s);
@@ -158,7 +159,7 @@ Outcome CallOnce(const Target &t, const Row &row) {
 }
 
 // Functions whose result is different on every call.
-bool Random(const Target &t) { return t.declaration->name == "RandomBytesStringQLX"; }
+bool Random(const Target &t) { return t.declaration.name == "RandomBytesStringQLX"; }
 
 void ExpectNormalOrFailure(const Target &t, const Outcome &normal, const Outcome &got, const std::string &how) {
     bool same = Random(t) ? got.bytes.size() == normal.bytes.size() && got.isNil == normal.isNil : got == normal;
@@ -170,10 +171,11 @@ class FailureSweep : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FailureSweep, EveryFailurePointGivesTheResultOrTheFailureValue) {
     const Target &t = GetParam();
+    const rbtest::RestoreLineLength restore;
     const RBStringsProbeHooks &probe = rbtest::Probe();
     for (const Row &row : RowsFor(t)) {
         std::string args;
-        for (const auto &spec : row) args += (args.empty() ? "" : ", ") + spec.substr(0, 24);
+        for (const auto &text : row) args += (args.empty() ? "" : ", ") + text.substr(0, 24);
         SCOPED_TRACE(t.key + "(" + args + ")");
         Outcome normal = CallOnce(t, row);
 

@@ -16,12 +16,13 @@ TEST_F(MakeHostStringTest, NullBytesOrNoLengthMakesNoHostCall) {
 }
 
 TEST_F(MakeHostStringTest, PlainCodeBuildsThenTags) {
+    const size_t liveBefore = devhost::LiveStringCount();
     HostString s = MakeHostString("abc", 3, EncodingUTF8);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(HostCalls(), (Calls{"REALBuildString", "REALSetStringEncoding"}));
     EXPECT_EQ(devhost::Bytes(s), "abc");
     EXPECT_EQ(HostStringEncoding(s), EncodingUTF8);
-    EXPECT_EQ(devhost::LiveStringCount(), 1u);
+    EXPECT_EQ(devhost::LiveStringCount(), liveBefore + 1);
     devhost::Release(s);
 }
 
@@ -45,6 +46,7 @@ TEST_F(MakeHostStringTest, UnicodeResultsComeBackAsUtf8AndTheBuiltStringIsReleas
         {"UTF-16", std::string("\xE9\x00", 2), EncodingUTF16},
         {"UTF-32", std::string("\xE9\x00\x00\x00", 4), EncodingUTF32},
     };
+    const size_t liveBefore = devhost::LiveStringCount();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         devhost::ClearJournal();
@@ -54,12 +56,13 @@ TEST_F(MakeHostStringTest, UnicodeResultsComeBackAsUtf8AndTheBuiltStringIsReleas
                   (Calls{"REALBuildString", "REALSetStringEncoding", "REALConvertString", "REALUnlockString"}));
         EXPECT_EQ(devhost::Bytes(s), "\xC3\xA9");
         EXPECT_EQ(HostStringEncoding(s), EncodingUTF8);
-        EXPECT_EQ(devhost::LiveStringCount(), 1u);
+        EXPECT_EQ(devhost::LiveStringCount(), liveBefore + 1);
         devhost::Release(s);
     }
 }
 
 TEST_F(MakeHostStringTest, HostFailuresGiveNilAndLeaveNothingAlive) {
+    const size_t badBefore = devhost::BadReleaseCount(), liveBefore = devhost::LiveStringCount();
     devhost::SetBuildFails(true);
     EXPECT_EQ(MakeHostString("ab", 2, EncodingUTF8), nullptr);
     devhost::SetBuildFails(false);
@@ -73,7 +76,7 @@ TEST_F(MakeHostStringTest, HostFailuresGiveNilAndLeaveNothingAlive) {
     BindingSetResolver(devhost::Resolve);
     devhost::HideFunction("REALConvertString");
     EXPECT_EQ(MakeHostString("a\0", 2, EncodingUTF16), nullptr);
-    EXPECT_EQ(devhost::LiveStringCount(), 0u);  // the intermediate string was still released
+    EXPECT_EQ(devhost::LiveStringCount(), liveBefore);  // the intermediate string was still released
 
     BindingReset();
     BindingSetResolver(devhost::Resolve);
@@ -81,7 +84,7 @@ TEST_F(MakeHostStringTest, HostFailuresGiveNilAndLeaveNothingAlive) {
     devhost::ClearJournal();
     EXPECT_EQ(MakeHostString("ab", 2, EncodingUTF8), nullptr);
     EXPECT_EQ(HostCalls(), Calls{});
-    EXPECT_EQ(devhost::BadReleaseCount(), 0u);
+    EXPECT_EQ(devhost::BadReleaseCount(), badBefore);
 }
 
 TEST_F(MakeHostStringTest, WithoutSetEncodingTheResultIsBuiltButNotTagged) {

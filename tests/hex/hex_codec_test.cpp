@@ -6,20 +6,11 @@
 
 #include "tests/harness.h"
 
+using rbtest::AllBytes;
 using rbtest::Bytes;
 using rbtest::Call;
 using rbtest::Nil;
 using rbtest::Text;
-
-namespace {
-
-std::string AllBytes() {
-    std::string s;
-    for (unsigned c = 0; c < 256; ++c) s.push_back(static_cast<char>(c));
-    return s;
-}
-
-}  // namespace
 
 TEST(EncodingToHexQLX, TwoUpperCaseDigitsPerByteAsStored) {
     std::string expected;

@@ -91,14 +91,12 @@ TEST(EncodingToHTMLQLX, ConvertsOnceAndReleasesTheCopyBeforeBuilding) {
 
     rbtest::Result r = Call("EncodingToHTMLQLX", {Text("\xC3\xA9t\xC3\xA9", EncodingWindowsLatin1)});
     EXPECT_EQ(r.bytes, "&eacute;t&eacute;");
-    std::vector<std::string> calls;
-    for (const auto &e : devhost::Journal()) {
-        if (e.name != "resolve") calls.push_back(e.name + " " + e.args);
-    }
+    const std::vector<std::string> calls = rbtest::HostCalls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0].rfind("REALConvertString", 0), 0u) << calls[0];
-    EXPECT_NE(calls[0].find("0x00000100"), std::string::npos) << calls[0];
-    EXPECT_EQ(calls[1].rfind("REALUnlockString", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[0], "REALConvertString");
+    EXPECT_EQ(calls[1], "REALUnlockString");
+    const auto converts = rbtest::HostCalls("REALConvertString");
+    EXPECT_NE(converts[0].args.find("0x00000100"), std::string::npos) << converts[0].args;
 }
 
 TEST(EncodingToHTMLQLX, GrowsItsBufferOnTextThatIsAllReferences) {

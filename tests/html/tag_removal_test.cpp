@@ -94,9 +94,7 @@ TEST(RemoveHTMLTagsWithQLX, ConvertsTextThenReplacementToUtf8) {
     devhost::ClearJournal();
     Call("RemoveHTMLTagsQLX", {Text("a<b>", EncodingUTF16)});
     std::vector<std::string> converts;
-    for (const auto &e : devhost::Journal()) {
-        if (e.name == "REALConvertString") converts.push_back(e.args);
-    }
+    for (const auto &e : rbtest::HostCalls("REALConvertString")) converts.push_back(e.args);
     // The text, then the nil replacement, both to UTF-8 (0x08000100).
     ASSERT_EQ(converts.size(), 2u);
     EXPECT_NE(converts[0].find("0x08000100"), std::string::npos) << converts[0];

@@ -137,6 +137,7 @@ std::vector<std::string> MixedInputs() {
 }  // namespace
 
 TEST(EncodingToQuotedPrintableQLX, NilAndEmptyGiveNil) {
+    const rbtest::RestoreLineLength restore;
     EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Nil()}).isNil);
     EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Text("")}).isNil);
     EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Nil(), Int(50)}).isNil);
@@ -213,6 +214,7 @@ TEST(EncodingToQuotedPrintableQLX, BreaksBeforeTheGroupThatWouldNotFit) {
 }
 
 TEST(EncodingToQuotedPrintableQLX, TakesAnyLineLengthFromTwoUp) {
+    const rbtest::RestoreLineLength restore;
     struct Case {
         const char *name;
         std::string input;
@@ -237,6 +239,7 @@ TEST(EncodingToQuotedPrintableQLX, TakesAnyLineLengthFromTwoUp) {
 // The setting outlives the call: below 2 leaves it, the one-argument form puts back 72,
 // and a nil string still sets it.
 TEST(EncodingToQuotedPrintableQLX, KeepsTheLineLengthBetweenCalls) {
+    const rbtest::RestoreLineLength restore;
     const std::string input = Letters(50);
     const std::string at40 = Letters(38) + kSoft + Letters(12) + kSoft;
     const std::string at30 = Letters(28) + kSoft + Letters(22) + kSoft;
@@ -262,6 +265,7 @@ TEST(EncodingToQuotedPrintableQLX, KeepsTheLineLengthBetweenCalls) {
 // nothing but printable ASCII, no space or tab before a break, and from 5 up (where an
 // escape fits) no line longer than the length less one.
 TEST(EncodingToQuotedPrintableQLX, KeepsEveryLineWithinTheRules) {
+    const rbtest::RestoreLineLength restore;
     for (int32_t lineLen : {2, 3, 4, 5, 6, 10, 72, 76}) {
         for (const std::string &input : MixedInputs()) {
             SCOPED_TRACE(rbtest::Hex(input.substr(0, 24)) + " at " + std::to_string(lineLen));
@@ -287,6 +291,7 @@ TEST(EncodingToQuotedPrintableQLX, KeepsEveryLineWithinTheRules) {
 }
 
 TEST(EncodingToQuotedPrintableQLX, AgreesWithTheGroupRuleAtEveryLineLength) {
+    const rbtest::RestoreLineLength restore;
     std::vector<std::string> inputs = MixedInputs();
     inputs.push_back(Letters(300) + " " + Letters(300) + "\xE9" + Letters(150));
     for (int32_t lineLen : {2, 3, 4, 5, 6, 7, 8, 10, 71, 72, 73, 76, 100, 1000}) {
@@ -384,9 +389,9 @@ TEST(DecodingFromQuotedPrintableQLX, NeverGrowsItsFirstBlock) {
 }
 
 TEST(QuotedPrintableQLX, DecodingTheEncodingGivesTheInputWithLFBreaks) {
+    const rbtest::RestoreLineLength restore;
     std::vector<std::string> inputs = MixedInputs();
-    std::string all;
-    for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+    const std::string all = rbtest::AllBytes();
     inputs.push_back(all);
     inputs.push_back(std::string(all.rbegin(), all.rend()));
     for (int32_t lineLen : {2, 3, 4, 5, 7, 72, 1000}) {

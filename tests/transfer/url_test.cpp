@@ -5,6 +5,7 @@
 
 #include "tests/harness.h"
 
+using rbtest::AllBytes;
 using rbtest::Arg;
 using rbtest::Bytes;
 using rbtest::Call;
@@ -24,12 +25,6 @@ std::string PercentEscape(unsigned char c) {
     char text[4];
     snprintf(text, sizeof text, "%%%02X", c);
     return text;
-}
-
-std::string AllBytes() {
-    std::string s;
-    for (int c = 0; c < 256; ++c) s.push_back(static_cast<char>(c));
-    return s;
 }
 
 struct UrlCase {
