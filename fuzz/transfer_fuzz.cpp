@@ -2,25 +2,8 @@
 // the input back (quoted-printable gives each line break as one LF). The first byte
 // picks options, the second the line length.
 #include "fuzz/fuzz_support.h"
+#include "tests/reference/transfer.h"
 #include "transfer/transfer.h"
-
-namespace {
-
-std::string LineBreaksAsLf(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c != '\r' && c != '\n') {
-            out += c;
-            continue;
-        }
-        if (i + 1 < s.size() && (s[i + 1] == '\r' || s[i + 1] == '\n') && s[i + 1] != c) ++i;
-        out += '\n';
-    }
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bind();
@@ -37,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     HostString qp = EncodingToQuotedPrintable2QLX(s, lineLen);
     fuzz::Taken plain = fuzz::Take(DecodingFromQuotedPrintableQLX(qp));
-    if (!text.empty()) fuzz::Check(plain.bytes == LineBreaksAsLf(text), "quoted-printable round trip");
+    if (!text.empty()) fuzz::Check(plain.bytes == reference::WithLfBreaks(text), "quoted-printable round trip");
     fuzz::Take(qp);
     fuzz::Take(DecodingFromQuotedPrintableQLX(s));
 

@@ -156,6 +156,10 @@ Arg Bool(bool b) {
 }
 
 Result Call(std::string_view name, std::initializer_list<Arg> args) {
+    return Call(name, std::vector<Arg>(args));
+}
+
+Result Call(std::string_view name, const std::vector<Arg> &args) {
     EnsureLoaded();
     const size_t liveAtStart = devhost::LiveStringCount();
     std::vector<devhost::Value> values;

@@ -50,6 +50,7 @@ struct Result {
 // Loads the plug-in (once) and calls name with args; fails the current test on bad use or
 // on any ownership fault. Strings made for the call are released afterwards.
 Result Call(std::string_view name, std::initializer_list<Arg> args);
+Result Call(std::string_view name, const std::vector<Arg> &args);
 
 // The same with host strings the caller made and still owns (to look at an argument's
 // record after the call). String results are released before returning.

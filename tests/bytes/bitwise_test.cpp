@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/harness.h"
+#include "tests/reference/bytes.h"
 
 using rbtest::Arg;
 using rbtest::Bytes;
@@ -13,17 +14,6 @@ using rbtest::Text;
 namespace {
 
 const char *const kFunctions[] = {"StringANDQLX", "StringORQLX", "StringXORQLX"};
-
-// The plain definition: result byte i is a[i] op b[i mod lb]; nothing for an empty a or b.
-std::string Model(int op, const std::string &a, const std::string &b) {
-    std::string out;
-    if (a.empty() || b.empty()) return out;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i % b.size()]);
-        out.push_back(static_cast<char>(op == 0 ? x & y : op == 1 ? x | y : x ^ y));
-    }
-    return out;
-}
 
 // Bytes that differ at every position and cover the high half, so a byte taken from the
 // wrong place of b shows.
@@ -38,7 +28,7 @@ std::string Pattern(size_t n, unsigned seed) {
 // Every length of b picks one of the three ways of working (a repeated word for 1, 2 and
 // 4, word beside word when b is at least as long as a, byte by byte otherwise); every
 // length of a puts a different tail after the last whole word.
-TEST(StringXORQLX, AllThreeWaysEqualTheByteModel) {
+TEST(BitwiseQLX, AllThreeWaysEqualTheByteModel) {
     const size_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 100, 1001};
     for (int op = 0; op < 3; ++op) {
         for (size_t la : lengths) {
@@ -46,7 +36,7 @@ TEST(StringXORQLX, AllThreeWaysEqualTheByteModel) {
                 SCOPED_TRACE(std::string(kFunctions[op]) + " la=" + std::to_string(la) + " lb=" + std::to_string(lb));
                 const std::string a = Pattern(la, 1), b = Pattern(lb, 2);
                 rbtest::Result r = Call(kFunctions[op], {Bytes(a), Bytes(b)});
-                const std::string expected = Model(op, a, b);
+                const std::string expected = reference::Bitwise(static_cast<reference::Op>(op), a, b);
                 ASSERT_EQ(r.isNil, expected.empty());
                 if (r.isNil) continue;
                 ASSERT_EQ(rbtest::Hex(r.bytes), rbtest::Hex(expected));
@@ -56,7 +46,7 @@ TEST(StringXORQLX, AllThreeWaysEqualTheByteModel) {
     }
 }
 
-TEST(StringXORQLX, KnownCombinations) {
+TEST(BitwiseQLX, KnownCombinations) {
     struct Case {
         const char *name;
         const char *function;
@@ -86,7 +76,7 @@ TEST(StringXORQLX, KnownCombinations) {
     }
 }
 
-TEST(StringXORQLX, ResultIsBinaryWhateverTheInputsAreTagged) {
+TEST(BitwiseQLX, ResultIsBinaryWhateverTheInputsAreTagged) {
     for (const char *function : kFunctions) {
         SCOPED_TRACE(function);
         EXPECT_EQ(Call(function, {Text("abcdef"), Text("xy")}).encoding, EncodingUnknown);

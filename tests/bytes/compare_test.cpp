@@ -5,6 +5,7 @@
 #include "bytes/bytes.h"
 #include "devhost/devhost.h"
 #include "tests/harness.h"
+#include "tests/reference/bytes.h"
 
 using rbtest::Arg;
 using rbtest::Bytes;
@@ -136,19 +137,6 @@ TEST(CountOccurancesQLX, CountsNonOverlappingMatchesLeftToRight) {
 // The count against the plain scan it must equal, over every pair drawn from a small
 // alphabet, where overlaps and partial matches are dense.
 TEST(CountOccurancesQLX, EqualsTheByteByByteScan) {
-    auto scan = [](const std::string &s, const std::string &f) {
-        int32_t count = 0;
-        if (f.empty() || s.size() < f.size()) return count;
-        for (size_t p = 0; p + f.size() <= s.size();) {
-            if (s.compare(p, f.size(), f) == 0) {
-                ++count;
-                p += f.size();
-            } else {
-                ++p;
-            }
-        }
-        return count;
-    };
     std::vector<std::string> texts = {""};
     for (size_t i = 0; i < texts.size() && texts.size() < 2000; ++i) {
         if (texts[i].size() < 7) {
@@ -158,7 +146,7 @@ TEST(CountOccurancesQLX, EqualsTheByteByByteScan) {
     }
     for (const char *f : {"a", "aa", "ab", "aba", "abab", "baab", "aaa"}) {
         for (const std::string &s : texts) {
-            ASSERT_EQ(Call("CountOccurancesQLX", {Text(s), Text(f)}).integer, scan(s, f)) << s << " / " << f;
+            ASSERT_EQ(Call("CountOccurancesQLX", {Text(s), Text(f)}).integer, reference::Count(s, f)) << s << " / " << f;
         }
     }
     const std::string big(1 << 20, 'a');
@@ -167,7 +155,7 @@ TEST(CountOccurancesQLX, EqualsTheByteByByteScan) {
 
 // A record whose length is negative holds no text: both comparisons read it as empty and
 // read none of its storage, whose bytes here would order it after everything.
-TEST(StrCompBytesQLX, NegativeLengthReadsAsEmpty) {
+TEST(CompareAndCount, NegativeLengthReadsAsEmpty) {
     const unsigned char storage[] = {0, 'z', 'z'};
     HostStringRecord negative = {0, storage, 0, -1, EncodingUTF8};
     HostString a = devhost::NewText("a");

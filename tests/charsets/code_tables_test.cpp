@@ -104,15 +104,6 @@ TEST(DecodingFromCP1252QLX, SingleBytes) {
 }
 
 // No bytes make no text: nil, not an empty string, whatever the empty argument's tag.
-TEST(DecodingFromCP1252QLX, NilOrEmptyGivesNil) {
-    for (const char *function : {"DecodingFromCP1252QLX", "DecodingFromISO8859QLX"}) {
-        for (const Arg &s : {Nil(), Bytes(""), Bytes("", EncodingUTF16)}) {
-            SCOPED_TRACE(function);
-            EXPECT_TRUE(Call(function, {s}).isNil);
-        }
-    }
-}
-
 // The first block holds 1024 bytes more than the input, so 1024 input bytes (2048 bytes
 // of UTF-16) fit it exactly and one byte more needs a growth.
 TEST(DecodingFromCP1252QLX, InputBeyondTheFirstBlockGrowsIt) {

@@ -165,7 +165,7 @@ TEST(UnicodeStringQLX, IsTheHostsConversionToUtf16) {
     }
 }
 
-TEST(UnicodeStringQLX, NilIsPassedOnAndRefusalGivesNil) {
+TEST(UnicodeAndNativeStringQLX, NilIsPassedOnAndRefusalGivesNil) {
     for (const char *function : {"UnicodeStringQLX", "NativeStringQLX"}) {
         SCOPED_TRACE(function);
         devhost::ClearJournal();

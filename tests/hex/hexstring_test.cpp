@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/harness.h"
+#include "tests/reference/hex.h"
 
 using rbtest::Arg;
 using rbtest::Bytes;
@@ -16,30 +17,6 @@ namespace {
 rbtest::Result Dump(const Arg &input, int32_t hexlen, int32_t linelen, const Arg &linestart, const Arg &lineend,
                     const Arg &spacer, const Arg &filler) {
     return Call("HexstringQLX", {input, Int(hexlen), Int(linelen), linestart, lineend, spacer, filler});
-}
-
-// The layout written out place by place: the digit or filler byte at each place, the
-// texts around the groups, then the result cut at its first zero byte.
-std::string Model(const std::string &input, int hexlen, int linelen, const std::string &start,
-                  const std::string &end, const std::string &spacer, std::string filler) {
-    static const char digits[] = "0123456789ABCDEF";
-    if (filler.empty()) filler = "0";
-    const size_t h = 2 * input.size(), g = static_cast<size_t>(hexlen) * linelen;
-    auto place = [&](size_t p) {
-        if (p >= h) return filler[(p - h) % filler.size()];
-        unsigned char b = static_cast<unsigned char>(input[p / 2]);
-        return digits[p % 2 == 0 ? b >> 4 : b & 15];
-    };
-    std::string out;
-    for (size_t p = 0; p < h; p += g) {
-        out += start;
-        for (int k = 0; k < linelen; ++k) {
-            if (k > 0) out += spacer;
-            for (int d = 0; d < hexlen; ++d) out += place(p + k * hexlen + d);
-        }
-        out += end;
-    }
-    return out.substr(0, out.find('\0'));
 }
 
 }  // namespace
@@ -98,7 +75,7 @@ TEST(HexstringQLX, EqualsThePlaceByPlaceModel) {
                 SCOPED_TRACE("n=" + std::to_string(n) + " hexlen=" + std::to_string(hexlen) +
                              " linelen=" + std::to_string(linelen));
                 rbtest::Result r = Dump(Bytes(input), hexlen, linelen, Text(start), Text(end), Text(spacer), Text(filler));
-                const std::string expected = Model(input, hexlen, linelen, start, end, spacer, filler);
+                const std::string expected = reference::HexDump(input, hexlen, linelen, start, end, spacer, filler);
                 ASSERT_EQ(r.bytes, expected);
                 const size_t g = static_cast<size_t>(hexlen) * linelen, lines = (2 * n + g - 1) / g;
                 EXPECT_EQ(r.bytes.size(), lines * (start.size() + g + spacer.size() * (linelen - 1) + end.size()));

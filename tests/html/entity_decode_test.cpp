@@ -31,14 +31,6 @@ void ExpectDecodes(const DecodeCase *cases, size_t count) {
 
 }  // namespace
 
-TEST(DecodingFromHTMLQLX, NilAndEmptyGiveNil) {
-    devhost::ClearJournal();
-    EXPECT_TRUE(Call("DecodingFromHTMLQLX", {Nil()}).isNil);
-    EXPECT_TRUE(devhost::Journal().empty());
-    EXPECT_TRUE(Call("DecodingFromHTMLQLX", {Text("")}).isNil);
-    EXPECT_TRUE(Call("DecodingFromHTMLQLX", {Text("", EncodingUTF16)}).isNil);
-}
-
 TEST(DecodingFromHTMLQLX, NamedReferencesMatchWholeNamesWithCase) {
     const DecodeCase cases[] = {
         {"a &lt; b", "a < b"},

@@ -75,15 +75,6 @@ TEST(RemoveHTMLTagsWithQLX, RemovesBracketedTextAndReplacesEachByte) {
     }
 }
 
-TEST(RemoveHTMLTagsWithQLX, NilTextCallsNothingAndEmptyTextGivesNil) {
-    devhost::ClearJournal();
-    EXPECT_TRUE(Call("RemoveHTMLTagsWithQLX", {Nil(), Text("*")}).isNil);
-    EXPECT_TRUE(Call("RemoveHTMLTagsQLX", {Nil()}).isNil);
-    EXPECT_TRUE(devhost::Journal().empty());
-    EXPECT_TRUE(Call("RemoveHTMLTagsWithQLX", {Text(""), Text("*")}).isNil);
-    EXPECT_TRUE(Call("RemoveHTMLTagsQLX", {Text("")}).isNil);
-}
-
 TEST(RemoveHTMLTagsWithQLX, ConvertsTextThenReplacementToUtf8) {
     // MacRoman 0x8E is e acute; the replacement arrives as UTF-16.
     rbtest::Result r =

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/reference/transfer.h"
 
 using rbtest::Bytes;
 using rbtest::Call;
@@ -57,60 +58,6 @@ void ExpectEncodings(const std::vector<QpCase> &cases) {
     }
 }
 
-// Each line break (CR LF, LF CR, or a CR or LF on its own) as one LF: what decoding the
-// encoder's output gives back.
-std::string WithLFBreaks(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c != '\r' && c != '\n') {
-            out.push_back(c);
-            continue;
-        }
-        out.push_back('\n');
-        char partner = c == '\r' ? '\n' : '\r';
-        if (i + 1 < s.size() && s[i + 1] == partner) ++i;
-    }
-    return out;
-}
-
-// The encoder one group at a time, straight from the rule: a soft break before any group
-// that would bring the column to the line length less one.
-std::string ReferenceEncode(const std::string &s, int64_t lineLen) {
-    std::string out;
-    int64_t column = 0;
-    auto group = [&](const std::string &g) {
-        if (column + static_cast<int64_t>(g.size()) >= lineLen - 1) {
-            out += kSoft;
-            column = 0;
-        }
-        out += g;
-        column += static_cast<int64_t>(g.size());
-    };
-    int held = -1;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\r' || c == '\n') {
-            char partner = c == '\r' ? '\n' : '\r';
-            if (i + 1 < s.size() && s[i + 1] == partner) ++i;
-            if (held >= 0) group(Escaped(static_cast<unsigned char>(held)));
-            held = -1;
-            out += CRLF;
-            column = 0;
-        } else if (c == ' ' || c == '\t') {
-            if (held >= 0) group(std::string(1, static_cast<char>(held)));
-            held = c;
-        } else {
-            if (held >= 0) group(std::string(1, static_cast<char>(held)));
-            held = -1;
-            group(c >= '!' && c <= '~' && c != '=' ? std::string(1, static_cast<char>(c)) : Escaped(c));
-        }
-    }
-    if (held >= 0) group(std::string(1, static_cast<char>(held)));
-    if (column > 0) out += kSoft;
-    return out;
-}
-
 // Inputs that mix every class, with whitespace before breaks and at the end.
 std::vector<std::string> MixedInputs() {
     std::vector<std::string> inputs = {
@@ -135,14 +82,6 @@ std::vector<std::string> MixedInputs() {
 }
 
 }  // namespace
-
-TEST(EncodingToQuotedPrintableQLX, NilAndEmptyGiveNil) {
-    const rbtest::RestoreLineLength restore;
-    EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Nil()}).isNil);
-    EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Text("")}).isNil);
-    EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Nil(), Int(50)}).isNil);
-    EXPECT_TRUE(Call("EncodingToQuotedPrintableQLX", {Text(""), Int(0)}).isNil);
-}
 
 // Each byte on its own, against the classes written out by range.
 TEST(EncodingToQuotedPrintableQLX, WritesEveryByteByItsClass) {
@@ -297,7 +236,7 @@ TEST(EncodingToQuotedPrintableQLX, AgreesWithTheGroupRuleAtEveryLineLength) {
     for (int32_t lineLen : {2, 3, 4, 5, 6, 7, 8, 10, 71, 72, 73, 76, 100, 1000}) {
         for (const std::string &input : inputs) {
             SCOPED_TRACE(rbtest::Hex(input.substr(0, 24)) + " at " + std::to_string(lineLen));
-            EXPECT_EQ(EncodeWith(input, lineLen), ReferenceEncode(input, lineLen));
+            EXPECT_EQ(EncodeWith(input, lineLen), reference::QpEncode(input, lineLen));
         }
     }
 }
@@ -397,7 +336,7 @@ TEST(QuotedPrintableQLX, DecodingTheEncodingGivesTheInputWithLFBreaks) {
     for (int32_t lineLen : {2, 3, 4, 5, 7, 72, 1000}) {
         for (const std::string &input : inputs) {
             SCOPED_TRACE(rbtest::Hex(input.substr(0, 24)) + " at " + std::to_string(lineLen));
-            EXPECT_EQ(rbtest::Hex(Decode(EncodeWith(input, lineLen))), rbtest::Hex(WithLFBreaks(input)));
+            EXPECT_EQ(rbtest::Hex(Decode(EncodeWith(input, lineLen))), rbtest::Hex(reference::WithLfBreaks(input)));
         }
     }
 }

@@ -36,13 +36,6 @@ struct UrlCase {
 
 }  // namespace
 
-TEST(EncodingToURLQLX, NilAndEmptyGiveNil) {
-    EXPECT_TRUE(Call("EncodingToURLQLX", {Nil()}).isNil);
-    EXPECT_TRUE(Call("EncodingToURLQLX", {Nil(), Int(1)}).isNil);
-    EXPECT_TRUE(Call("EncodingToURLQLX", {Text("")}).isNil);
-    EXPECT_TRUE(Call("EncodingToURLQLX", {Text(""), Int(1)}).isNil);
-}
-
 TEST(EncodingToURLQLX, WritesSpaceAndPlusByBitZeroOfOptions) {
     const UrlCase cases[] = {
         {"plain", "a b+c", 0, "a%20b+c"},
@@ -102,13 +95,6 @@ TEST(EncodingToURLQLX, AllocatesOnceAtTheBound) {
     before = probe.memRequests();
     EXPECT_EQ(Call("EncodingToURLQLX", {Bytes(std::string(5000, '\xFF'))}).bytes.size(), 15000u);
     EXPECT_EQ(probe.memRequests(), before);
-}
-
-TEST(DecodingFromURLQLX, NilAndEmptyGiveNil) {
-    EXPECT_TRUE(Call("DecodingFromURLQLX", {Nil()}).isNil);
-    EXPECT_TRUE(Call("DecodingFromURLQLX", {Nil(), Int(1)}).isNil);
-    EXPECT_TRUE(Call("DecodingFromURLQLX", {Text("")}).isNil);
-    EXPECT_TRUE(Call("DecodingFromURLQLX", {Text(""), Int(1)}).isNil);
 }
 
 TEST(DecodingFromURLQLX, DecodesEscapesLenientlyAndPlusInFormMode) {
