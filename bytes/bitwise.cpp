@@ -40,7 +40,8 @@ HostString CombineStrings(HostString a, HostString b) {
     if (la <= 0 || lb <= 0) return nullptr;
     const unsigned char *pa = HostStringData(a);
     const unsigned char *pb = HostStringData(b);
-    // Five spare bytes, as the result has always had; only la of them are written.
+    // la + 5 zero-filled bytes, of which only la are written: the five spare bytes keep
+    // the heap request at the size the function's contract names; nothing here reads them.
     auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(la) + 5, 1));
     if (out == nullptr) return nullptr;
 

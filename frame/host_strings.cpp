@@ -22,7 +22,8 @@ HostString MakeHostString(const void *bytes, int32_t length, uint32_t encoding) 
     if (s == nullptr) return nullptr;
     REALSetStringEncoding(s, encoding);
     if (encoding != EncodingUTF16 && encoding != EncodingUTF32) return s;
-    // The host's callers expect UTF-8 from every Unicode result.
+    // Unicode results reach REALbasic code in one form, UTF-8, whatever width they were
+    // built in here.
     HostString converted = REALConvertString(s, EncodingUTF8);
     REALUnlockString(s);
     return converted;

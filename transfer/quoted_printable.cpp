@@ -13,9 +13,10 @@
 namespace {
 
 // The encoder's line length outlives the call: a call that passes 2 or more sets it,
-// and later calls that pass less (0, negative) go on using it, as callers expect. It is
-// one setting for the whole process; atomic so that a host calling from several threads
-// races on no memory, though threads that pass different lengths still share it.
+// and later calls that pass less (0, negative) go on using it, so that a caller can
+// set a length once and then pass 0. It is one setting for the whole process; atomic so
+// that a host calling from several threads races on no memory, though threads that pass
+// different lengths still share it.
 std::atomic<int32_t> QpLineLength{72};
 
 constexpr int32_t kQpDefaultLineLength = 72;

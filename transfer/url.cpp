@@ -68,6 +68,9 @@ HostString UrlEncode(HostString s, int32_t options) {
     if (bound > INT32_MAX) return nullptr;
     unsigned char *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(bound), 1));
     if (out == nullptr) return nullptr;
+    // The block comes before the empty test so that every non-nil s makes the same heap
+    // requests, one block and its release, whatever its length; an empty s gives nil
+    // after them, as a refused block does.
     if (n == 0) {
         HeapFree(out);
         return nullptr;
