@@ -1,7 +1,7 @@
 // The development host: a stand-in for the REALbasic host that loads the plug-in the way
 // the real host does. It answers the resolver, owns host strings (reference counted, with
-// an account of the live ones), converts text among the encoding codes, journals every
-// host call, and calls registered functions by their declarations.
+// an account of the live ones), converts text among the encoding codes, journals the
+// host calls when asked to, and calls registered functions by their declarations.
 //
 // The host is process-wide, as the real one is: the resolver is a plain C function with
 // no context. Nothing thrown here ever reaches plug-in code.
@@ -42,6 +42,10 @@ const char *EncodingName(uint32_t encoding);  // "UTF8", "UTF16", ...; nullptr i
 std::optional<uint32_t> EncodingByName(std::string_view name);  // "utf16", "macroman", ...
 
 // ---- Journal of host calls, in order ------------------------------------------------
+// Off until a caller switches it on: a host that runs for hours would otherwise keep
+// every call it ever answered. While off, nothing is recorded.
+void SetJournaling(bool on);
+bool Journaling();
 struct JournalEntry {
     std::string name;  // "REALBuildString", ..., and "resolve" for a resolver look-up
     std::string args;  // the arguments as text, e.g. "0x08000100" or the looked-up name

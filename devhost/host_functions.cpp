@@ -1,9 +1,10 @@
 // The host's side of the binary interface: the resolver and the six functions it hands
-// out, the journal of every call the plug-in makes into the host, and the switches that
+// out, the journal of the calls the plug-in makes into the host, and the switches that
 // make the host refuse a name or fail a build or a conversion.
 //
 // The six functions have C linkage but internal names: the static core that tests link
 // has functions of the host's names of its own.
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ std::set<std::string, std::less<>> &Hidden() {
     return *hidden;
 }
 
+std::atomic<bool> gJournaling{false};  // read outside the lock by every host call
 bool gBuildFails = false;
 bool gConvertFails = false;
 int32_t gPluginVersion = 0;
@@ -34,7 +36,7 @@ namespace internal {
 
 void Journalize(std::string name, std::string args) {
     HostGuard guard(HostLock());
-    TheJournal().push_back({std::move(name), std::move(args)});
+    if (gJournaling) TheJournal().push_back({std::move(name), std::move(args)});
 }
 
 }  // namespace internal
@@ -43,7 +45,12 @@ namespace {
 
 using internal::CodeText;
 using internal::Describe;
-using internal::Journalize;
+
+// The entry's text is built only while the journal is on: most calls are never looked at.
+template <typename Args>
+void Note(const char *name, Args args) {
+    if (gJournaling) internal::Journalize(name, args());
+}
 
 extern "C" {
 
@@ -51,17 +58,19 @@ extern "C" {
 // for a null address with bytes to copy. Untagged until the plug-in sets the encoding.
 static HostString HostBuildString(const char *bytes, int32_t length) {
     internal::HostGuard guard(internal::HostLock());
-    const size_t shown = bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
-    const std::string text =
-        bytes == nullptr ? "nil" : shown ? internal::HexOf(std::string_view(bytes, shown), 32) : "(empty)";
-    Journalize("REALBuildString", text + ", " + std::to_string(length));
+    Note("REALBuildString", [&] {
+        const size_t shown = bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
+        const std::string text =
+            bytes == nullptr ? "nil" : shown ? internal::HexOf(std::string_view(bytes, shown), 32) : "(empty)";
+        return text + ", " + std::to_string(length);
+    });
     if (gBuildFails || length < 0 || (bytes == nullptr && length > 0)) return nullptr;
     return internal::NewUntaggedString(std::string_view(bytes ? bytes : "", static_cast<size_t>(length)));
 }
 
 static void HostSetStringEncoding(HostString s, uint32_t encoding) {
     internal::HostGuard guard(internal::HostLock());
-    Journalize("REALSetStringEncoding", Describe(s) + ", " + CodeText(encoding));
+    Note("REALSetStringEncoding", [&] { return Describe(s) + ", " + CodeText(encoding); });
     if (HostStringRecord *r = internal::LiveRecord(s)) r->encoding = encoding;
 }
 
@@ -69,7 +78,7 @@ static void HostSetStringEncoding(HostString s, uint32_t encoding) {
 // a code the host does not know, a result too long for the host, or when told to fail.
 static HostString HostConvertString(HostString s, uint32_t encoding) {
     internal::HostGuard guard(internal::HostLock());
-    Journalize("REALConvertString", Describe(s) + ", " + CodeText(encoding));
+    Note("REALConvertString", [&] { return Describe(s) + ", " + CodeText(encoding); });
     HostStringRecord *r = internal::LiveRecord(s);
     if (gConvertFails || r == nullptr) return nullptr;
     std::optional<std::string> text = ConvertBytes(Bytes(s), r->encoding, encoding);
@@ -78,13 +87,13 @@ static HostString HostConvertString(HostString s, uint32_t encoding) {
 }
 
 static void HostUnlockString(HostString s) {
-    Journalize("REALUnlockString", Describe(s));
+    Note("REALUnlockString", [&] { return Describe(s); });
     internal::ReleaseOne(s);
 }
 
 static void HostRegisterPluginVersion(int32_t version) {
     internal::HostGuard guard(internal::HostLock());
-    Journalize("RegisterPluginVersion", std::to_string(version));
+    Note("RegisterPluginVersion", [&] { return std::to_string(version); });
     gPluginVersion = version;
 }
 
@@ -93,7 +102,7 @@ static void HostRegisterPluginVersion(int32_t version) {
 static void HostPluginRegisterMethod(const MethodDefinition *definition) {
     internal::HostGuard guard(internal::HostLock());
     const char *text = definition ? definition->declaration : nullptr;
-    Journalize("PluginRegisterMethod", text ? text : "nil");
+    Note("PluginRegisterMethod", [&] { return std::string(text ? text : "nil"); });
     Declaration d;
     std::string error;
     if (definition == nullptr || text == nullptr) {
@@ -105,7 +114,7 @@ static void HostPluginRegisterMethod(const MethodDefinition *definition) {
         internal::AddRegistration(std::move(d));
         return;
     }
-    Journalize("rejected", error + (text ? std::string(": ") + text : ""));
+    Note("rejected", [&] { return error + (text ? std::string(": ") + text : ""); });
 }
 
 // An Intel host does not need a second resolver; this one answers with itself, so that a
@@ -133,7 +142,7 @@ extern "C" {
 
 static void *HostResolve(const char *name) {
     internal::HostGuard guard(internal::HostLock());
-    Journalize("resolve", name ? name : "nil");
+    Note("resolve", [&] { return std::string(name ? name : "nil"); });
     if (name == nullptr) return nullptr;
     if (Hidden().count(std::string_view(name))) return nullptr;
     for (const Function &f : kFunctions) {
@@ -150,8 +159,12 @@ const std::vector<JournalEntry> &Journal() { return TheJournal(); }
 
 void ClearJournal() {
     internal::HostGuard guard(internal::HostLock());
-    TheJournal().clear();
+    std::vector<JournalEntry>().swap(TheJournal());
 }
+
+void SetJournaling(bool on) { gJournaling = on; }
+
+bool Journaling() { return gJournaling; }
 
 std::vector<std::string> JournalNames() {
     internal::HostGuard guard(internal::HostLock());

@@ -1,14 +1,23 @@
 // Host strings: the records the plug-in reads, with a reference count and an account of
-// every string ever made. A record is never freed, only its storage: so a string
-// released once too often is still recognised as dead (its address is never reused for
-// a new string), and the extra release is counted without touching freed memory.
+// the live ones. A host runs for hours, so a string whose last reference goes is freed,
+// record and all; yet a string released once too often must still be known as dead,
+// and a late release must never hit a newer string. Records are therefore handed out
+// in order from reserved address ranges and no address is handed out twice: a record's
+// serial number follows from its address, and a dead one needs nothing kept of it. A
+// page whose records are all dead goes back to the system and is left inaccessible, so
+// a plug-in that reads a record after its last release faults at once.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <iterator>
 #include <limits>
 #include <map>
-#include <memory>
-#include <unordered_map>
+#include <new>
+#include <vector>
 
 #include "devhost/devhost.h"
 #include "devhost/internal.h"
@@ -22,17 +31,50 @@ constexpr uint32_t kUntaggedEncoding = EncodingUnknown;
 
 struct Entry {
     HostStringRecord record;  // first, so a HostString is also the address of its Entry
-    uint64_t serial = 0;
     int32_t refs = 0;
 };
 
-// Every string made in this process, live or dead, by the address of its record.
-std::unordered_map<HostString, std::unique_ptr<Entry>> &AllStrings() {
-    static auto *all = new std::unordered_map<HostString, std::unique_ptr<Entry>>;
-    return *all;
+constexpr bool kWide = sizeof(void *) >= 8;
+// Address space is plentiful on a 64-bit machine and dear on a 32-bit one: the ranges
+// are sized so that even hours of calls leave most of it free.
+constexpr size_t kArenaBytes = kWide ? size_t(1) << 30 : size_t(1) << 26;
+// Ranges whose records are all dead stay reserved, so their addresses are not reused.
+// Past this many, the oldest such range is given back: a release of one of its strings
+// is then counted as the release of a string the host never made.
+constexpr size_t kMaxArenas = kWide ? 4096 : 8;
+constexpr size_t kCommitPages = 16;  // made writable at a time, ahead of use
+
+size_t PageBytes() {
+    static const size_t bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return bytes;
 }
 
-// The live ones, in the order they were made.
+size_t SlotsPerPage() { return PageBytes() / sizeof(Entry); }
+
+struct Arena {
+    unsigned char *base = nullptr;
+    uint64_t firstSerial = 0;  // the serial of slot 0
+    size_t used = 0;           // slots handed out, in order
+    size_t capacity = 0;       // slots the range holds
+    size_t committedPages = 0;
+    size_t live = 0;
+    // Live records by page, for the pages that have any: the account stays as small as
+    // the live strings, however long the host runs.
+    std::unordered_map<size_t, uint16_t> livePerPage;
+    uint16_t LiveOnPage(size_t page) const {
+        auto it = livePerPage.find(page);
+        return it == livePerPage.end() ? 0 : it->second;
+    }
+};
+
+// By base address, to find the range an address falls in.
+std::map<uintptr_t, Arena> &Arenas() {
+    static auto *arenas = new std::map<uintptr_t, Arena>;
+    return *arenas;
+}
+Arena *gCurrent = nullptr;
+
+// The live strings, in the order they were made.
 std::map<uint64_t, HostString> &Live() {
     static auto *live = new std::map<uint64_t, HostString>;
     return *live;
@@ -41,10 +83,130 @@ std::map<uint64_t, HostString> &Live() {
 uint64_t gSerial = 0;
 size_t gBadReleases = 0;
 
-Entry *Find(HostString s) {
-    auto &all = AllStrings();
-    auto it = all.find(s);
-    return it == all.end() ? nullptr : it->second.get();
+// Leaves the pages inaccessible and without storage, and keeps their addresses.
+void DropPages(unsigned char *at, size_t bytes) {
+    mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+}
+
+// Gives back the oldest range whose strings are all dead, when there are too many.
+void ForgetOldArena() {
+    auto &arenas = Arenas();
+    if (arenas.size() < kMaxArenas) return;
+    auto oldest = arenas.end();
+    for (auto it = arenas.begin(); it != arenas.end(); ++it) {
+        const Arena &a = it->second;
+        if (&a != gCurrent && a.live == 0 && (oldest == arenas.end() || a.firstSerial < oldest->second.firstSerial)) {
+            oldest = it;
+        }
+    }
+    if (oldest == arenas.end()) return;
+    munmap(oldest->second.base, kArenaBytes);
+    arenas.erase(oldest);
+}
+
+Arena *NewArena() {
+    ForgetOldArena();
+    void *base = mmap(nullptr, kArenaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    Arena a;
+    a.base = static_cast<unsigned char *>(base);
+    a.firstSerial = gSerial + 1;
+    a.capacity = kArenaBytes / PageBytes() * SlotsPerPage();
+    Arena &placed = Arenas()[reinterpret_cast<uintptr_t>(base)] = std::move(a);
+    return &placed;
+}
+
+// A range no string will be made in again and where none lives.
+void Retire(Arena &a) {
+    DropPages(a.base, kArenaBytes);
+    a.livePerPage = std::unordered_map<size_t, uint16_t>();
+}
+
+Entry *SlotAddress(const Arena &a, size_t slot) {
+    const size_t perPage = SlotsPerPage();
+    return reinterpret_cast<Entry *>(a.base + slot / perPage * PageBytes() + slot % perPage * sizeof(Entry));
+}
+
+// A fresh record with one reference, or nullptr when no address space is left.
+Entry *NewEntry() {
+    if (gCurrent == nullptr || gCurrent->used == gCurrent->capacity) {
+        Arena *full = gCurrent;
+        gCurrent = NewArena();
+        if (gCurrent == nullptr) {
+            gCurrent = full;
+            return nullptr;
+        }
+        if (full != nullptr && full->live == 0) Retire(*full);
+    }
+    Arena &a = *gCurrent;
+    const size_t page = a.used / SlotsPerPage();
+    if (page >= a.committedPages) {
+        const size_t total = kArenaBytes / PageBytes();
+        const size_t count = total - a.committedPages < kCommitPages ? total - a.committedPages : kCommitPages;
+        if (mprotect(a.base + a.committedPages * PageBytes(), count * PageBytes(), PROT_READ | PROT_WRITE) != 0) {
+            return nullptr;
+        }
+        a.committedPages += count;
+    }
+    Entry *e = new (SlotAddress(a, a.used)) Entry;
+    e->refs = 1;
+    ++a.used;
+    ++a.live;
+    ++a.livePerPage[page];
+    ++gSerial;
+    return e;
+}
+
+// Where an address stands: a record this host handed out (live or dead) or not.
+struct Place {
+    Arena *arena = nullptr;  // nullptr: never handed out by this host
+    size_t slot = 0;
+    Entry *entry = nullptr;  // readable only when live
+    bool live = false;
+    uint64_t serial() const { return arena->firstSerial + slot; }
+};
+
+Place Locate(HostString s) {
+    Place place;
+    if (s == nullptr) return place;
+    auto &arenas = Arenas();
+    const auto address = reinterpret_cast<uintptr_t>(s);
+    auto it = arenas.upper_bound(address);
+    if (it == arenas.begin()) return place;
+    Arena &a = std::prev(it)->second;
+    const uintptr_t offset = address - reinterpret_cast<uintptr_t>(a.base);
+    if (offset >= kArenaBytes) return place;
+    const size_t within = offset % PageBytes();
+    if (within % sizeof(Entry) != 0 || within / sizeof(Entry) >= SlotsPerPage()) return place;
+    const size_t page = offset / PageBytes();
+    const size_t slot = page * SlotsPerPage() + within / sizeof(Entry);
+    if (slot >= a.used) return place;
+    place.arena = &a;
+    place.slot = slot;
+    place.entry = reinterpret_cast<Entry *>(s);
+    // A page with no live record may be gone: its count is looked at before the record.
+    place.live = a.LiveOnPage(page) > 0 && place.entry->refs > 0;
+    return place;
+}
+
+// The record is freed; its page too once nothing on it lives, and the whole range once
+// nothing in it lives and no string will be made in it again.
+void Free(const Place &place) {
+    Arena &a = *place.arena;
+    Entry *e = place.entry;
+    std::free(const_cast<unsigned char *>(e->record.storage));
+    e->record.storage = nullptr;  // a read of a record whose page still lives faults too
+    e->refs = 0;
+    Live().erase(place.serial());
+    --a.live;
+    const size_t perPage = SlotsPerPage();
+    const size_t page = place.slot / perPage;
+    auto count = a.livePerPage.find(page);
+    if (--count->second == 0) {
+        a.livePerPage.erase(count);
+        if ((page + 1) * perPage <= a.used) DropPages(a.base + page * PageBytes(), PageBytes());
+    }
+    if (a.live == 0 && a.used == a.capacity && &a != gCurrent) Retire(a);
 }
 
 }  // namespace
@@ -58,35 +220,32 @@ std::recursive_mutex &HostLock() {
 
 HostStringRecord *LiveRecord(HostString s) {
     HostGuard guard(HostLock());
-    Entry *e = s ? Find(s) : nullptr;
-    return e && e->refs > 0 ? &e->record : nullptr;
+    Place place = Locate(s);
+    return place.live ? &place.entry->record : nullptr;
 }
 
 std::string Describe(HostString s) {
     if (s == nullptr) return "nil";
     HostGuard guard(HostLock());
-    Entry *e = Find(s);
-    if (e == nullptr) {
+    Place place = Locate(s);
+    if (place.arena == nullptr) {
         char text[40];
         std::snprintf(text, sizeof text, "foreign %p", static_cast<void *>(s));
         return text;
     }
-    return (e->refs > 0 ? "s" : "dead s") + std::to_string(e->serial);
+    return (place.live ? "s" : "dead s") + std::to_string(place.serial());
 }
 
 void ReleaseOne(HostString s) {
     if (s == nullptr) return;
     HostGuard guard(HostLock());
-    Entry *e = Find(s);
-    if (e == nullptr || e->refs <= 0) {
+    Place place = Locate(s);
+    if (!place.live) {
         ++gBadReleases;
         return;
     }
-    if (--e->refs > 0) return;
-    Live().erase(e->serial);
-    std::free(const_cast<unsigned char *>(e->record.storage));
-    // A plug-in that reads a string after its last release faults at once.
-    e->record.storage = nullptr;
+    if (--place.entry->refs > 0) return;
+    Free(place);
 }
 
 std::string HexOf(std::string_view bytes, size_t limit) {
@@ -120,18 +279,19 @@ HostString NewString(std::string_view bytes, uint32_t encoding) {
     if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
     storage[bytes.size() + 1] = 0;
 
-    auto entry = std::make_unique<Entry>();
     internal::HostGuard guard(internal::HostLock());
-    entry->serial = ++gSerial;
-    entry->refs = 1;
-    entry->record.hostWord1 = 0;
-    entry->record.storage = storage;
-    entry->record.hostWord3 = 0;
-    entry->record.length = static_cast<int32_t>(bytes.size());
-    entry->record.encoding = encoding;
-    HostString s = &entry->record;
-    Live()[entry->serial] = s;
-    AllStrings()[s] = std::move(entry);
+    Entry *e = NewEntry();
+    if (e == nullptr) {
+        std::free(storage);
+        return nullptr;
+    }
+    e->record.hostWord1 = 0;
+    e->record.storage = storage;
+    e->record.hostWord3 = 0;
+    e->record.length = static_cast<int32_t>(bytes.size());
+    e->record.encoding = encoding;
+    HostString s = &e->record;
+    Live().emplace_hint(Live().end(), gSerial, s);
     return s;
 }
 
@@ -144,8 +304,8 @@ HostString internal::NewUntaggedString(std::string_view bytes) { return NewStrin
 
 void Retain(HostString s) {
     internal::HostGuard guard(internal::HostLock());
-    Entry *e = s ? Find(s) : nullptr;
-    if (e && e->refs > 0) ++e->refs;
+    Place place = Locate(s);
+    if (place.live) ++place.entry->refs;
 }
 
 void Release(HostString s) { internal::ReleaseOne(s); }
@@ -159,11 +319,14 @@ std::string Bytes(HostString s) {
 
 int32_t RefCount(HostString s) {
     internal::HostGuard guard(internal::HostLock());
-    Entry *e = s ? Find(s) : nullptr;
-    return e && e->refs > 0 ? e->refs : 0;
+    Place place = Locate(s);
+    return place.live ? place.entry->refs : 0;
 }
 
-bool IsLive(HostString s) { return internal::LiveRecord(s) != nullptr; }
+bool IsLive(HostString s) {
+    internal::HostGuard guard(internal::HostLock());
+    return Locate(s).live;
+}
 
 std::vector<HostString> LiveStrings() {
     internal::HostGuard guard(internal::HostLock());

@@ -29,6 +29,10 @@ namespace {
 
 const RBStringsProbeHooks *gHooks = nullptr;
 
+// Tests check the host calls the plug-in makes, so the host journals them here; a test
+// clears the journal before what it checks.
+[[maybe_unused]] const bool kJournaling = (devhost::SetJournaling(true), true);
+
 // The one function allowed to write into its argument (it zeroes it in place).
 bool WritesItsArgument(std::string_view name) {
     const std::string_view clearing = "ClearStringContentQLX";

@@ -4,6 +4,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -170,6 +172,71 @@ TEST(HostStrings, ReleasesOfDeadOrForeignStringsAreCountedNotDone) {
     devhost::Release(s);
     EXPECT_EQ(devhost::RefCount(t), 1);
     devhost::Release(t);
+}
+
+// Enough strings to fill many pages of records, released out of the order they were made
+// in: every one is still told apart, dead or alive, and no address is handed out twice.
+TEST(HostStrings, FreedRecordsStayKnownAsDeadAndTheirAddressesAreNotReused) {
+    const size_t before = devhost::LiveStringCount();
+    const size_t bad = devhost::BadReleaseCount();
+    std::vector<HostString> made;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        made.push_back(devhost::NewString(std::to_string(i), EncodingUTF8));
+        names.push_back(devhost::internal::Describe(made.back()));
+    }
+    std::vector<HostString> sorted = made;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+
+    // Every third one lives on, so some pages keep a live record among dead ones.
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (i % 3 != 0) devhost::Release(made[i]);
+    }
+    std::vector<HostString> later;
+    for (int i = 0; i < 3000; ++i) later.push_back(devhost::NewString("x", EncodingUTF8));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool kept = i % 3 == 0;
+        EXPECT_EQ(devhost::IsLive(made[i]), kept);
+        EXPECT_EQ(devhost::internal::Describe(made[i]), (kept ? "" : "dead ") + names[i]);
+        if (kept) {
+            EXPECT_EQ(devhost::Bytes(made[i]), std::to_string(i));
+        }
+        EXPECT_EQ(std::find(later.begin(), later.end(), made[i]), later.end());
+    }
+    for (HostString s : made) devhost::Release(s);
+    EXPECT_EQ(devhost::BadReleaseCount(), bad + 2000);
+    for (HostString s : later) devhost::Release(s);
+    for (HostString s : made) devhost::Release(s);
+    EXPECT_EQ(devhost::BadReleaseCount(), bad + 2000 + made.size());
+    EXPECT_EQ(devhost::LiveStringCount(), before);
+}
+
+// A plug-in that reads a string's record after its last release faults there, rather
+// than reading what a newer string left.
+TEST(HostStringsDeathTest, ARecordReadAfterItsPageIsFreedFaults) {
+    std::vector<HostString> made;
+    for (int i = 0; i < 1000; ++i) made.push_back(devhost::NewString("abc", EncodingUTF8));
+    for (HostString s : made) devhost::Release(s);
+    // One from the middle: its page holds none but these.
+    volatile HostString dead = made[made.size() / 2];
+    EXPECT_DEATH(std::printf("%d\n", dead->length), "");
+}
+
+TEST(Journal, RecordsOnlyWhileSwitchedOnAndClearsToEmpty) {
+    const bool was = devhost::Journaling();
+    devhost::SetJournaling(false);
+    devhost::ClearJournal();
+    EXPECT_EQ(devhost::Resolve("REALGetStringContents"), nullptr);
+    EXPECT_TRUE(devhost::Journal().empty());
+
+    devhost::SetJournaling(true);
+    EXPECT_EQ(devhost::Resolve("REALGetStringContents"), nullptr);
+    EXPECT_EQ(devhost::JournalNames(), (Names{"resolve"}));
+    devhost::ClearJournal();
+    EXPECT_TRUE(devhost::Journal().empty());
+    devhost::SetJournaling(was);
 }
 
 TEST(HostFunctions, DoWhatThePlugInReliesOnAndJournalEachCall) {
