@@ -16,7 +16,7 @@
 
 class GuardPageTest : public CoreTest {
 protected:
-    static constexpr int kStrings = 2;
+    static constexpr int kStrings = 6;
 
     void SetUp() override {
         CoreTest::SetUp();
