@@ -1,6 +1,7 @@
 // Byte-range tests and the printable filter. Each byte is judged alone, whatever the
 // string's encoding, so a character of several bytes passes or is replaced byte by byte.
 // Every range includes 0x7F among the printable bytes.
+#include "bytes/ascii_scan.h"
 #include "bytes/bytes.h"
 #include "platform/heap.h"
 
@@ -19,20 +20,33 @@ static_assert(sizeof kModeRanges / sizeof kModeRanges[0] == 3, "modes 0, 1 and 2
 
 constexpr bool IsPrintable(unsigned char c) { return c >= kPrintableFirst && c <= kPrintableLast; }
 
-}  // namespace
-
-// False for nil, an empty string, or a mode other than 0, 1 or 2; stops at the first byte
-// outside the mode's range.
-extern "C" bool IsASCIIString2QLX(HostString s, int32_t mode) {
-    if (s == nullptr || HostStringLength(s) <= 0) return false;
-    if (mode < 0 || mode > 2) return false;
+template <int mode>
+bool PlainInRange(const unsigned char *p, size_t n) {
     const ByteRange range = kModeRanges[mode];
-    const unsigned char *p = HostStringData(s);
-    const int32_t n = HostStringLength(s);
-    for (int32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         if (p[i] < range.first || p[i] > range.last) return false;
     }
     return true;
+}
+
+void PlainReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+    for (size_t i = 0; i < n; ++i) out[i] = IsPrintable(p[i]) ? p[i] : replacement;
+}
+
+const AsciiKernels &Kernels() {
+    static const AsciiKernels &best = AsciiKernelsFor(IsaBest());
+    return best;
+}
+
+}  // namespace
+
+const AsciiKernels kAsciiPlain = {{PlainInRange<0>, PlainInRange<1>, PlainInRange<2>}, PlainReplace};
+
+// False for nil, an empty string, or a mode other than 0, 1 or 2; judges every byte alone.
+extern "C" bool IsASCIIString2QLX(HostString s, int32_t mode) {
+    if (s == nullptr || HostStringLength(s) <= 0) return false;
+    if (mode < 0 || mode > 2) return false;
+    return Kernels().inRange[mode](HostStringData(s), static_cast<size_t>(HostStringLength(s)));
 }
 
 extern "C" bool IsASCIIString1QLX(HostString s) { return IsASCIIString2QLX(s, 0); }
@@ -43,11 +57,11 @@ extern "C" bool IsASCIIString1QLX(HostString s) { return IsASCIIString2QLX(s, 0)
 extern "C" HostString ReplaceNonPrintableCharactersQLX(HostString s, int32_t replacevalue) {
     if (s == nullptr || HostStringLength(s) <= 0) return nullptr;
     const int32_t n = HostStringLength(s);
-    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(n), 1));
+    // Every byte is written before the block is read.
+    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(n)));
     if (out == nullptr) return nullptr;
     const auto replacement = static_cast<unsigned char>(static_cast<uint32_t>(replacevalue) & 0xFF);
-    const unsigned char *p = HostStringData(s);
-    for (int32_t i = 0; i < n; ++i) out[i] = IsPrintable(p[i]) ? p[i] : replacement;
+    Kernels().replace(out, HostStringData(s), static_cast<size_t>(n), replacement);
     HostString result = MakeHostString(out, n, EncodingASCII);
     HeapFree(out);
     return result;

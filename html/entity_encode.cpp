@@ -6,6 +6,7 @@
 #include "frame/host.h"
 #include "html/entity_table.h"
 #include "html/html.h"
+#include "html/ready_scan.h"
 #include "html/utf16_pass.h"
 
 namespace {
@@ -63,6 +64,20 @@ void EncodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
 // moderate number of references before it must grow.
 extern "C" HostString EncodingToHTMLQLX(HostString s) { return RunUtf16Pass(s, EncodeUnits); }
 
+namespace {
+
+bool PlainReady(const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        if (b == 0x22 || b == 0x26 || b == 0x27 || b == 0x3C || b == 0x3E || b >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const HtmlReadyKernels kHtmlReadyPlain = {PlainReady};
+
 // True when the bytes can go into HTML as they stand: a nil string, or text in an
 // encoding that agrees with ASCII below 0x80 and holds none of '"', '&', ''', '<', '>'
 // nor any byte of 0x80 or above. Text in any other encoding is never ready, even empty.
@@ -73,11 +88,8 @@ extern "C" bool StringIsHTMLreadyQLX(HostString s) {
         encoding != EncodingUTF8) {
         return false;
     }
-    int32_t length = HostStringLength(s);
-    const unsigned char *data = HostStringData(s);
-    for (int32_t i = 0; i < length; ++i) {
-        unsigned char b = data[i];
-        if (b == 0x22 || b == 0x26 || b == 0x27 || b == 0x3C || b == 0x3E || b >= 0x80) return false;
-    }
-    return true;
+    const int32_t length = HostStringLength(s);
+    if (length <= 0) return true;
+    static const HtmlReadyKernels &kernels = HtmlReadyKernelsFor(IsaBest());
+    return kernels.ready(HostStringData(s), static_cast<size_t>(length));
 }

@@ -25,6 +25,14 @@ void *HeapCalloc(size_t count, size_t size) {
     return block;
 }
 
+void *HeapAlloc(size_t size) {
+    ++gRequests;
+    if (gFailAt > 0 && --gFailAt == 0) return nullptr;
+    void *block = malloc(size > 0 ? size : 1);
+    if (block != nullptr) ++gLive;
+    return block;
+}
+
 void HeapFree(void *block) {
     if (block == nullptr) return;
     gLive.fetch_sub(1, kRelaxed);

@@ -1,0 +1,139 @@
+// The byte and hex kernels on 16 MiB inputs that do not repeat within the cache, beside
+// memcpy of the same bytes in the same run: "Core" times a kernel alone on blocks made
+// beforehand; "Fn" times the registered function through the development host, its
+// copies included. Each kernel's result is checked once against the plain form, so a
+// benchmark never measures a wrong fast path.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bytes/ascii_scan.h"
+#include "bytes/bytes.h"
+#include "devhost/devhost.h"
+#include "frame/cpu.h"
+#include "frame/host.h"
+#include "html/html.h"
+#include "html/ready_scan.h"
+
+namespace {
+
+constexpr size_t kSize = size_t{16} << 20;
+
+// English words in a random order, so no stretch repeats; with mark-up between some of
+// them when tags is set. Without tags the text holds only letters, spaces and full stops.
+std::string EnglishText(size_t n, bool tags) {
+    static const char *const kWords[] = {
+        "the",   "of",    "and",     "to",     "in",     "a",      "is",    "that",   "for",     "it",
+        "as",    "was",   "with",    "be",     "by",     "on",     "not",   "he",     "this",    "are",
+        "or",    "his",   "from",    "at",     "which",  "but",    "have",  "an",     "had",     "they",
+        "there", "been",  "one",     "were",   "their",  "all",    "when",  "more",   "other",   "these",
+        "people", "could", "between", "because", "government", "therefore", "whether", "every", "question",
+        "letter", "evening", "together", "measure", "several", "the", "the", "the", "the", "thesis"};
+    std::mt19937 rng(7);
+    std::string s;
+    s.reserve(n + 32);
+    while (s.size() < n) {
+        const unsigned r = rng();
+        if (tags && r % 29 == 0) s += (r & 64) ? "<p>" : "</em> ";
+        s += kWords[(r >> 8) % (sizeof kWords / sizeof kWords[0])];
+        s += (r % 17 == 0) ? ". " : " ";
+    }
+    s.resize(n);
+    return s;
+}
+
+std::string RandomBytes(size_t n) {
+    std::mt19937 rng(11);
+    std::string s(n, '\0');
+    for (auto &c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+const unsigned char *U(const std::string &s) { return reinterpret_cast<const unsigned char *>(s.data()); }
+
+void BM_Memcpy(benchmark::State &state) {
+    const std::string src = RandomBytes(kSize);
+    std::vector<unsigned char> dst(kSize, 1);
+    for (auto _ : state) {
+        memcpy(dst.data(), src.data(), kSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+
+// range(0): mode.
+void BM_CoreAsciiInRange(benchmark::State &state) {
+    const int mode = static_cast<int>(state.range(0));
+    const std::string text = EnglishText(kSize, false);
+    const auto fast = AsciiKernelsFor(IsaBest()).inRange[mode];
+    if (!fast(U(text), kSize) || !kAsciiPlain.inRange[mode](U(text), kSize)) state.SkipWithError("wrong answer");
+    for (auto _ : state) benchmark::DoNotOptimize(fast(U(text), kSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreAsciiInRange)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_CoreHtmlReady(benchmark::State &state) {
+    const std::string text = EnglishText(kSize, false);
+    const auto fast = HtmlReadyKernelsFor(IsaBest()).ready;
+    if (!fast(U(text), kSize) || !kHtmlReadyPlain.ready(U(text), kSize)) state.SkipWithError("wrong answer");
+    for (auto _ : state) benchmark::DoNotOptimize(fast(U(text), kSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreHtmlReady)->Unit(benchmark::kMicrosecond);
+
+// range(0): 1 for the plain form, so its speed shows beside the fast one.
+void BM_CoreReplaceNonPrintable(benchmark::State &state) {
+    const std::string text = RandomBytes(kSize);
+    const auto &k = state.range(0) ? kAsciiPlain : AsciiKernelsFor(IsaBest());
+    std::vector<unsigned char> out(kSize, 1), want(kSize, 2);
+    kAsciiPlain.replace(want.data(), U(text), kSize, '.');
+    k.replace(out.data(), U(text), kSize, '.');
+    if (out != want) state.SkipWithError("wrong bytes");
+    for (auto _ : state) {
+        k.replace(out.data(), U(text), kSize, '.');
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreReplaceNonPrintable)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// ---- Registered functions, through the development host -----------------------------
+
+void BM_FnIsASCIIString(benchmark::State &state) {
+    bench::Bind();
+    HostString s = devhost::NewString(EnglishText(kSize, false), EncodingUTF8);
+    for (auto _ : state) benchmark::DoNotOptimize(IsASCIIString2QLX(s, static_cast<int32_t>(state.range(0))));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(s);
+}
+BENCHMARK(BM_FnIsASCIIString)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_FnStringIsHTMLready(benchmark::State &state) {
+    bench::Bind();
+    HostString s = devhost::NewString(EnglishText(kSize, false), EncodingUTF8);
+    for (auto _ : state) benchmark::DoNotOptimize(StringIsHTMLreadyQLX(s));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(s);
+}
+BENCHMARK(BM_FnStringIsHTMLready)->Unit(benchmark::kMicrosecond);
+
+void BM_FnReplaceNonPrintable(benchmark::State &state) {
+    bench::Bind();
+    HostString s = devhost::NewString(RandomBytes(kSize), EncodingUnknown);
+    for (auto _ : state) {
+        HostString r = ReplaceNonPrintableCharactersQLX(s, 46);
+        benchmark::DoNotOptimize(r);
+        devhost::Release(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(s);
+}
+BENCHMARK(BM_FnReplaceNonPrintable)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The fast forms of the byte-range scans and the printable filter. Every form judges each
+// byte alone, so the order in which bytes are looked at cannot change an answer; a scan
+// looks at whole blocks before it stops, which is only ever reading more of the input.
+// The last partial vector is loaded again, overlapping the one before, so nothing past
+// the input is read; inputs shorter than a vector go through the plain loop.
+#include "bytes/ascii_scan.h"
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// ---- Word: per-byte tests whose carries never cross into the next byte ----------------
+
+constexpr uint64_t kHigh = RepeatByte(0x80);
+constexpr uint64_t kLow7 = RepeatByte(0x7F);
+
+// The high bit of each byte of the result is set where that byte of w lies outside the
+// mode's range; no other bit is set. (w & 0x7F) + 0x60 reaches 0x80 exactly when the low
+// seven bits are 0x20 or more, and cannot carry out of the byte.
+template <int mode>
+inline uint64_t WordOutside(uint64_t w) {
+    const uint64_t atLeast20 = (w & kLow7) + RepeatByte(0x60);
+    if (mode == 0) return w & kHigh;
+    if (mode == 1) return (w | ~atLeast20) & kHigh;
+    return ~w & ~atLeast20 & kHigh;
+}
+
+template <int mode>
+bool WordInRange(const unsigned char *p, size_t n) {
+    if (n < 8) return kAsciiPlain.inRange[mode](p, n);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const uint64_t bad = WordOutside<mode>(LoadWord(p + i)) | WordOutside<mode>(LoadWord(p + i + 8)) |
+                             WordOutside<mode>(LoadWord(p + i + 16)) | WordOutside<mode>(LoadWord(p + i + 24));
+        if (bad != 0) return false;
+    }
+    for (; i + 8 <= n; i += 8) {
+        if (WordOutside<mode>(LoadWord(p + i)) != 0) return false;
+    }
+    return i == n || WordOutside<mode>(LoadWord(p + n - 8)) == 0;
+}
+
+void WordReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+    if (n < 8) return kAsciiPlain.replace(out, p, n, replacement);
+    const uint64_t r = RepeatByte(replacement);
+    auto one = [r](unsigned char *o, const unsigned char *q) {
+        const uint64_t w = LoadWord(q);
+        const uint64_t mask = (WordOutside<1>(w) >> 7) * 0xFF;
+        StoreWord(o, (w & ~mask) | (r & mask));
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) one(out + i, p + i);
+    if (i != n) one(out + n - 8, p + n - 8);
+}
+
+constexpr AsciiKernels kAsciiWord = {{WordInRange<0>, WordInRange<1>, WordInRange<2>}, WordReplace};
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+
+// ---- SSE2 and AVX2: a byte outside the range is a lane with its high bit set ---------
+// Mode 1 is one signed comparison: 0x20 to 0x7F are exactly the bytes that are 0x20 or
+// more as signed values. Mode 2 flips the high bit first, which turns the unsigned test
+// "below 0x20" into a signed one.
+
+template <int mode>
+inline __m128i Outside128(__m128i x) {
+    if (mode == 0) return x;
+    if (mode == 1) return _mm_cmpgt_epi8(_mm_set1_epi8(0x20), x);
+    return _mm_cmplt_epi8(_mm_xor_si128(x, _mm_set1_epi8(static_cast<char>(0x80))),
+                          _mm_set1_epi8(static_cast<char>(0xA0)));
+}
+
+inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+template <int mode>
+bool Sse2InRange(const unsigned char *p, size_t n) {
+    if (n < 16) return kAsciiPlain.inRange[mode](p, n);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i bad = _mm_or_si128(_mm_or_si128(Outside128<mode>(Load128(p + i)), Outside128<mode>(Load128(p + i + 16))),
+                                         _mm_or_si128(Outside128<mode>(Load128(p + i + 32)), Outside128<mode>(Load128(p + i + 48))));
+        if (_mm_movemask_epi8(bad) != 0) return false;
+    }
+    for (; i + 16 <= n; i += 16) {
+        if (_mm_movemask_epi8(Outside128<mode>(Load128(p + i))) != 0) return false;
+    }
+    return i == n || _mm_movemask_epi8(Outside128<mode>(Load128(p + n - 16))) == 0;
+}
+
+void Sse2Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+    if (n < 16) return kAsciiPlain.replace(out, p, n, replacement);
+    const __m128i r = _mm_set1_epi8(static_cast<char>(replacement));
+    auto one = [r](unsigned char *o, const unsigned char *q) {
+        const __m128i x = Load128(q);
+        const __m128i bad = Outside128<1>(x);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_or_si128(_mm_and_si128(bad, r), _mm_andnot_si128(bad, x)));
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) one(out + i, p + i);
+    if (i != n) one(out + n - 16, p + n - 16);
+}
+
+constexpr AsciiKernels kAsciiSse2 = {{Sse2InRange<0>, Sse2InRange<1>, Sse2InRange<2>}, Sse2Replace};
+
+template <int mode>
+RBSTRINGS_TARGET_AVX2 inline __m256i Outside256(__m256i x) {
+    if (mode == 0) return x;
+    if (mode == 1) return _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x);
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xA0)),
+                             _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80))));
+}
+
+RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+template <int mode>
+RBSTRINGS_TARGET_AVX2 bool Avx2InRange(const unsigned char *p, size_t n) {
+    if (n < 32) return Sse2InRange<mode>(p, n);
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        const __m256i bad =
+            _mm256_or_si256(_mm256_or_si256(Outside256<mode>(Load256(p + i)), Outside256<mode>(Load256(p + i + 32))),
+                            _mm256_or_si256(Outside256<mode>(Load256(p + i + 64)), Outside256<mode>(Load256(p + i + 96))));
+        if (_mm256_movemask_epi8(bad) != 0) return false;
+    }
+    for (; i + 32 <= n; i += 32) {
+        if (_mm256_movemask_epi8(Outside256<mode>(Load256(p + i))) != 0) return false;
+    }
+    return i == n || _mm256_movemask_epi8(Outside256<mode>(Load256(p + n - 32))) == 0;
+}
+
+RBSTRINGS_TARGET_AVX2 void Avx2Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+    if (n < 32) return Sse2Replace(out, p, n, replacement);
+    const __m256i r = _mm256_set1_epi8(static_cast<char>(replacement));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = Load256(p + i);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_blendv_epi8(x, r, Outside256<1>(x)));
+    }
+    if (i != n) {
+        const __m256i x = Load256(p + n - 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + n - 32), _mm256_blendv_epi8(x, r, Outside256<1>(x)));
+    }
+}
+
+constexpr AsciiKernels kAsciiAvx2 = {{Avx2InRange<0>, Avx2InRange<1>, Avx2InRange<2>}, Avx2Replace};
+
+#endif
+
+}  // namespace
+
+const AsciiKernels &AsciiKernelsFor(Isa isa) {
+#if defined(RBSTRINGS_HAVE_SSE2)
+    return *IsaPick(isa, &kAsciiPlain, &kAsciiWord, &kAsciiSse2, &kAsciiAvx2);
+#else
+    return *IsaPick<AsciiKernels>(isa, &kAsciiPlain, &kAsciiWord, nullptr, nullptr);
+#endif
+}

@@ -1,0 +1,15 @@
+// The scan behind StringIsHTMLreadyQLX as kernels over plain memory, one per instruction
+// set. The plain form, in html/entity_encode.cpp, states the behaviour.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/cpu.h"
+
+struct HtmlReadyKernels {
+    // Whether none of the n bytes at p is '"', '&', ''', '<', '>' or 0x80 and above.
+    bool (*ready)(const unsigned char *p, size_t n);
+};
+
+extern const HtmlReadyKernels kHtmlReadyPlain;
+const HtmlReadyKernels &HtmlReadyKernelsFor(Isa isa);
