@@ -13,6 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "bytes/ascii_scan.h"
+#include "bytes/bitwise_kernels.h"
 #include "bytes/bytes.h"
 #include "devhost/devhost.h"
 #include "frame/cpu.h"
@@ -103,6 +104,24 @@ void BM_CoreReplaceNonPrintable(benchmark::State &state) {
 }
 BENCHMARK(BM_CoreReplaceNonPrintable)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
+// range(0): the length of b; 0 for as long as a.
+void BM_CoreXor(benchmark::State &state) {
+    const std::string a = RandomBytes(kSize);
+    const size_t lb = state.range(0) == 0 ? kSize : static_cast<size_t>(state.range(0));
+    const std::string b = RandomBytes(lb + 1).substr(1);
+    const BitwiseKernels &k = BitwiseKernelsFor(IsaBest());
+    std::vector<unsigned char> out(kSize, 1), want(kSize, 2);
+    CombineRepeated(kBitwisePlain, 2, want.data(), U(a), kSize, U(b), lb);
+    CombineRepeated(k, 2, out.data(), U(a), kSize, U(b), lb);
+    if (out != want) state.SkipWithError("wrong bytes");
+    for (auto _ : state) {
+        CombineRepeated(k, 2, out.data(), U(a), kSize, U(b), lb);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreXor)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(100)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 // ---- Registered functions, through the development host -----------------------------
 
 void BM_FnIsASCIIString(benchmark::State &state) {
@@ -135,5 +154,21 @@ void BM_FnReplaceNonPrintable(benchmark::State &state) {
     devhost::Release(s);
 }
 BENCHMARK(BM_FnReplaceNonPrintable)->Unit(benchmark::kMicrosecond);
+
+void BM_FnXor(benchmark::State &state) {
+    bench::Bind();
+    const size_t lb = state.range(0) == 0 ? kSize : static_cast<size_t>(state.range(0));
+    HostString a = devhost::NewString(RandomBytes(kSize), EncodingUnknown);
+    HostString b = devhost::NewString(RandomBytes(lb + 1).substr(1), EncodingUnknown);
+    for (auto _ : state) {
+        HostString r = StringXORQLX(a, b);
+        benchmark::DoNotOptimize(r);
+        devhost::Release(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(a);
+    devhost::Release(b);
+}
+BENCHMARK(BM_FnXor)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,7 +19,8 @@ HostString ConcatParts(HostString a, HostString b, HostString c, HostString d, H
         if (s != nullptr && HostStringLength(s) > 0) total += HostStringLength(s);
     }
     if (total <= 0 || total > INT32_MAX) return nullptr;
-    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(total) + 10, 1));
+    // Written whole by the copies below before it is read, so not zero-filled first.
+    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(total)));
     if (out == nullptr) return nullptr;
     size_t at = 0;
     for (HostString s : parts) {

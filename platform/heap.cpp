@@ -26,10 +26,10 @@ void *HeapCalloc(size_t count, size_t size) {
 }
 
 void *HeapAlloc(size_t size) {
-    ++gRequests;
-    if (gFailAt > 0 && --gFailAt == 0) return nullptr;
+    gRequests.fetch_add(1, kRelaxed);
+    if (gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1) return nullptr;
     void *block = malloc(size > 0 ? size : 1);
-    if (block != nullptr) ++gLive;
+    if (block != nullptr) gLive.fetch_add(1, kRelaxed);
     return block;
 }
 

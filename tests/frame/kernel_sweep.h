@@ -79,7 +79,7 @@ public:
     // bytes copied so that they end at the guard page (at most a page of them).
     const unsigned char *Place(const std::string &bytes) {
         unsigned char *at = map_ + page_ - bytes.size();
-        memcpy(at, bytes.data(), bytes.size());
+        if (!bytes.empty()) memcpy(at, bytes.data(), bytes.size());
         return at;
     }
     bool ok() const { return map_ != nullptr; }
@@ -105,7 +105,7 @@ void SweepMarked(const std::string &good, const std::string &bad, Check check) {
             if (mark >= 0) s[static_cast<size_t>(mark)] = bad[rng() % bad.size()];
             for (size_t align = 0; align < 32; ++align) {
                 std::vector<unsigned char> block(align + n);
-                memcpy(block.data() + align, s.data(), n);
+                if (n > 0) memcpy(block.data() + align, s.data(), n);
                 if (!check(block.data() + align, n)) {
                     ADD_FAILURE() << "n=" << n << " mark=" << mark << " align=" << align;
                     return;
