@@ -15,6 +15,7 @@
 #include "bytes/ascii_scan.h"
 #include "bytes/bitwise_kernels.h"
 #include "bytes/bytes.h"
+#include "bytes/count_scan.h"
 #include "devhost/devhost.h"
 #include "frame/cpu.h"
 #include "frame/host.h"
@@ -122,6 +123,20 @@ void BM_CoreXor(benchmark::State &state) {
 }
 BENCHMARK(BM_CoreXor)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(100)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// range(0): 1 for 'e', 4 for 'the '.
+void BM_CoreCount(benchmark::State &state) {
+    const std::string text = EnglishText(kSize, true);
+    const std::string find = state.range(0) == 1 ? "e" : "the ";
+    const auto *f = U(find);
+    const CountKernels &k = CountKernelsFor(IsaBest());
+    if (CountOccurrences(k, U(text), kSize, f, find.size()) != CountOccurrences(kCountPlain, U(text), kSize, f, find.size())) {
+        state.SkipWithError("wrong count");
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(CountOccurrences(k, U(text), kSize, f, find.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreCount)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 // ---- Registered functions, through the development host -----------------------------
 
 void BM_FnIsASCIIString(benchmark::State &state) {
@@ -170,5 +185,16 @@ void BM_FnXor(benchmark::State &state) {
     devhost::Release(b);
 }
 BENCHMARK(BM_FnXor)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_FnCount(benchmark::State &state) {
+    bench::Bind();
+    HostString s = devhost::NewString(EnglishText(kSize, true), EncodingUTF8);
+    HostString f = devhost::NewString(state.range(0) == 1 ? "e" : "the ", EncodingUTF8);
+    for (auto _ : state) benchmark::DoNotOptimize(CountOccurancesQLX(s, f));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(s);
+    devhost::Release(f);
+}
+BENCHMARK(BM_FnCount)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

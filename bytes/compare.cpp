@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes/bytes.h"
+#include "bytes/count_scan.h"
 
 namespace {
 
@@ -53,30 +54,46 @@ extern "C" int32_t StrCompCharactersQLX(HostString a, HostString b) {
     return result;
 }
 
-// Occurrences that do not overlap, found left to right: each search starts just past
-// the last match, and the leftmost match from there is what a byte-by-byte scan finds.
-extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
-    int32_t lf = HostStringLength(find);
-    int32_t ls = HostStringLength(s);
-    if (lf <= 0 || ls < lf) return 0;
-    const unsigned char *p = HostStringData(s);
-    const unsigned char *end = p + ls;
-    const unsigned char *f = HostStringData(find);
-    int32_t count = 0;
-    if (lf == 1) {
-        while ((p = static_cast<const unsigned char *>(memchr(p, f[0], static_cast<size_t>(end - p))))) {
+namespace {
+
+size_t PlainCountByte(const unsigned char *p, size_t n, unsigned char c) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) count += p[i] == c;
+    return count;
+}
+
+// The left-to-right scan: a full match counts and the scan goes on just past it; a
+// mismatch moves on by one byte.
+size_t PlainCountShort(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+    size_t count = 0;
+    for (size_t i = 0; i + lf <= n;) {
+        if (memcmp(p + i, f, lf) == 0) {
             ++count;
-            ++p;
+            i += lf;
+        } else {
+            ++i;
         }
-        return count;
-    }
-    // glibc's memmem does bounded work per text byte (two-way search for long patterns),
-    // so the count stays linear where the plain scan costs ls times lf.
-    while (end - p >= lf) {
-        const void *hit = memmem(p, static_cast<size_t>(end - p), f, static_cast<size_t>(lf));
-        if (hit == nullptr) break;
-        ++count;
-        p = static_cast<const unsigned char *>(hit) + lf;
     }
     return count;
+}
+
+size_t PlainCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+    size_t count = 0;
+    for (size_t i = 0; i + lf <= n; ++i) count += memcmp(p + i, f, lf) == 0;
+    return count;
+}
+
+}  // namespace
+
+const CountKernels kCountPlain = {PlainCountByte, PlainCountShort, PlainCountAll};
+
+// Non-overlapping occurrences, as the scan above finds them; a nil or empty find gives 0.
+extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
+    const int32_t lf = HostStringLength(find);
+    const int32_t ls = HostStringLength(s);
+    if (lf <= 0 || ls < lf) return 0;
+    static const CountKernels &kernels = CountKernelsFor(IsaBest());
+    // At most ls / lf, which fits the result.
+    return static_cast<int32_t>(CountOccurrences(kernels, HostStringData(s), static_cast<size_t>(ls), HostStringData(find),
+                                                 static_cast<size_t>(lf)));
 }

@@ -1,0 +1,29 @@
+// The occurrence count as kernels over plain memory. The plain table, in
+// bytes/compare.cpp, is the left-to-right scan that states the behaviour: at each
+// position a full match counts and the scan goes on past it, a mismatch moves one byte.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/cpu.h"
+
+// The longest find that the candidate kernels take; longer ones go to memmem, whose work
+// per byte is bounded whatever the find holds.
+constexpr size_t kShortFind = 16;
+
+struct CountKernels {
+    // How many of the n bytes at p are c.
+    size_t (*countByte)(const unsigned char *p, size_t n, unsigned char c);
+    // Non-overlapping occurrences of the lf bytes at f, 2 <= lf <= kShortFind.
+    size_t (*countShort)(const unsigned char *p, size_t n, const unsigned char *f, size_t lf);
+    // Every position where the lf bytes at f begin, 2 <= lf <= kShortFind. For a find
+    // with no border (no proper beginning that is also its end), occurrences cannot
+    // overlap and this is the same count.
+    size_t (*countAll)(const unsigned char *p, size_t n, const unsigned char *f, size_t lf);
+};
+
+extern const CountKernels kCountPlain;
+const CountKernels &CountKernelsFor(Isa isa);
+
+// Non-overlapping occurrences of f (lf of 1 or more) in p, through the given kernels.
+size_t CountOccurrences(const CountKernels &k, const unsigned char *p, size_t n, const unsigned char *f, size_t lf);
