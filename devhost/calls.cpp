@@ -25,16 +25,6 @@ std::map<std::string, void *> &Loaded() {
 }
 void *gCurrent = nullptr;
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 const char *TypeName(Type t) {
     switch (t) {
         case Type::String: return "string";
@@ -137,7 +127,7 @@ const Declaration *FindOverload(std::string_view name, size_t argc, std::string 
     const Declaration *filled = nullptr;
     std::string counts;
     for (const Declaration &d : Registrations()) {
-        if (!SameName(d.name, name)) continue;
+        if (!internal::SameLetters(d.name, name)) continue;
         if (d.params.size() == argc) return &d;
         counts += (counts.empty() ? "" : " or ") + std::to_string(d.params.size());
         if (d.params.size() < argc || (filled && filled->params.size() <= d.params.size())) continue;

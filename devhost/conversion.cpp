@@ -308,17 +308,8 @@ const char *EncodingName(uint32_t encoding) {
 }
 
 std::optional<uint32_t> EncodingByName(std::string_view name) {
-    auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-            char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-            if (x != y) return false;
-        }
-        return true;
-    };
     for (const EncodingInfo &e : kEncodings) {
-        if (same(name, e.shortName) || same(name, e.name)) return e.code;
+        if (internal::SameLetters(name, e.shortName) || internal::SameLetters(name, e.name)) return e.code;
     }
     return std::nullopt;
 }

@@ -18,16 +18,6 @@ std::vector<Declaration> &TheRegistrations() {
     return *registrations;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
@@ -59,16 +49,16 @@ struct Reader {
 };
 
 bool ParseType(std::string_view word, Type *type) {
-    if (SameWord(word, "string")) *type = Type::String;
-    else if (SameWord(word, "integer")) *type = Type::Integer;
-    else if (SameWord(word, "boolean")) *type = Type::Boolean;
+    if (internal::SameLetters(word, "string")) *type = Type::String;
+    else if (internal::SameLetters(word, "integer")) *type = Type::Integer;
+    else if (internal::SameLetters(word, "boolean")) *type = Type::Boolean;
     else return false;
     return true;
 }
 
 // "as type" with the blanks around "as"; the reader stands after the type.
 bool ParseAsType(Reader *r, Type *type, std::string *error) {
-    if (!SameWord(r->Word(), "as") || !r->SkipBlanks()) {
+    if (!internal::SameLetters(r->Word(), "as") || !r->SkipBlanks()) {
         *error = "expected 'as type' at column " + std::to_string(r->at + 1);
         return false;
     }
@@ -110,8 +100,8 @@ bool ParseDefault(Reader *r, const Param &p, std::string *out, std::string *erro
     std::string_view raw = r->text.substr(start, r->at - start);
     while (!raw.empty() && IsBlank(raw.back())) raw.remove_suffix(1);
     if (p.type == Type::Boolean) {
-        if (SameWord(raw, "true") || SameWord(raw, "false")) {
-            *out = SameWord(raw, "true") ? "true" : "false";
+        if (internal::SameLetters(raw, "true") || internal::SameLetters(raw, "false")) {
+            *out = internal::SameLetters(raw, "true") ? "true" : "false";
             return true;
         }
         *error = "default of " + p.name + " must be true or false";
@@ -156,7 +146,7 @@ bool Parse(std::string_view text, Declaration *d, std::string *error) {
                 return false;
             }
             for (const Param &q : d->params) {
-                if (SameWord(q.name, p.name)) {
+                if (internal::SameLetters(q.name, p.name)) {
                     *error = "parameter " + p.name + " named twice";
                     return false;
                 }
@@ -214,6 +204,19 @@ void ClearRegistrations() { TheRegistrations().clear(); }
 namespace internal {
 
 void AddRegistration(Declaration declaration) { TheRegistrations().push_back(std::move(declaration)); }
+
+}  // namespace internal
+
+namespace internal {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
 
 }  // namespace internal
 

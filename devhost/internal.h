@@ -40,4 +40,8 @@ std::string CodeText(uint32_t encoding);                             // "0x08000
 
 void AddRegistration(Declaration declaration);
 
+// Whether a and b are equal but for the case of ASCII letters: REALbasic reads names,
+// keywords and the host's encoding names without regard to case.
+bool SameLetters(std::string_view a, std::string_view b);
+
 }  // namespace devhost::internal

@@ -35,10 +35,7 @@ const RBStringsProbeHooks *gHooks = nullptr;
 
 // The one function allowed to write into its argument (it zeroes it in place).
 bool WritesItsArgument(std::string_view name) {
-    const std::string_view clearing = "ClearStringContentQLX";
-    return name.size() == clearing.size() &&
-           std::equal(name.begin(), name.end(), clearing.begin(),
-                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+    return devhost::internal::SameLetters(name, "ClearStringContentQLX");
 }
 
 struct ArgState {
