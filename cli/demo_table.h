@@ -1,8 +1,7 @@
 // The tour of `rbhost demo`: one row per example call, grouped by family, with at least
 // one row for each of the 39 declarations. Arguments are written as on the command line
-// (see rbhost --help) and read by the declared parameter types. The tour runs only the
-// rows whose function the plug-in registered, so rows for functions not yet built wait
-// here.
+// (see rbhost --help) and read by the declared parameter types. A row whose function the
+// loaded plug-in does not register is left out of the tour.
 #pragma once
 
 #include <cstddef>

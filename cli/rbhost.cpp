@@ -2,25 +2,33 @@
 // registered, calls one function with arguments read by the declared parameter types,
 // and runs a short tour of the functions. Bad use is one line on standard error and
 // exit status 2.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/demo_table.h"
+#include "cli/reference_table.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
 
 namespace {
 
 constexpr int kBadUse = 2;
+
+// The interface version the plug-in announces at load and rbhost answers to.
+constexpr int kInterfaceVersion = 9;
 
 const char kUsage[] =
     "usage: rbhost [--plugin PATH] [--show] COMMAND ...\n"
@@ -31,13 +39,20 @@ const char kUsage[] =
     "  list                 the registered declarations, in registration order\n"
     "  call NAME ARG...     call one function; a string result is written as its raw\n"
     "                       bytes (nothing for nil), an integer or boolean as one line\n"
+    "  run [--keep-going] SCRIPT\n"
+    "                       run a file of calls (- for standard input) in one loaded\n"
+    "                       plug-in, printing each result on one line as --show does\n"
+    "  describe NAME        what a function's parameters mean, its modes or kinds, its\n"
+    "                       failure value and its result's encoding\n"
     "  demo                 a short tour of every registered function\n"
     "\n"
     "options (before the command):\n"
-    "  --plugin PATH        load this plug-in file instead of ../plugin/rbstrings.so\n"
-    "                       beside this program\n"
+    "  --plugin PATH        load this plug-in file; else the file that RBSTRINGS_PLUGIN\n"
+    "                       names, else ../plugin/rbstrings.so beside this program\n"
     "  --show               for call: print a string result's encoding, byte length and\n"
-    "                       bytes in hex (or nil) instead of its bytes\n"
+    "                       bytes in hex (or nil) instead of its bytes, and for a function\n"
+    "                       without a result its string argument after the call\n"
+    "  --version            rbhost's version and the plug-in interface version\n"
     "  --help               this text\n"
     "\n"
     "The overload is chosen by NAME (any case) and the number of ARGs; a missing trailing\n"
@@ -49,14 +64,25 @@ const char kUsage[] =
     "    -                  the bytes of standard input\n"
     "    @PATH              the bytes of a file\n"
     "    hex:4142           the bytes written in hex (blanks between pairs allowed)\n"
+    "    text:TEXT          TEXT as written, even if it looks like a form here\n"
+    "                       (text:- text:nil text:@x text:hex:41)\n"
     "    anything else      the UTF-8 text as written (so 2 is the text \"2\")\n"
     "  A string is tagged UTF-8 unless an encoding prefix comes first:\n"
     "    utf8: utf16: utf32: macroman: latin1: (WindowsLatin1) ascii: binary: (Unknown)\n"
     "  The prefix converts the text (or the file or standard input, read as UTF-8) into\n"
     "  that encoding and tags it; binary: tags the bytes Unknown without converting.\n"
+    "  When the conversion cannot keep every character ('?' or U+FFFD takes its place),\n"
+    "  or the input is not UTF-8, rbhost says so on standard error and goes on.\n"
     "  Before hex: a prefix only tags the bytes, as they are (utf16:hex:3DD8 is one lone\n"
-    "  surrogate). With a prefix, nil is the text \"nil\" (utf8:nil).\n"
-    "  Text that looks like one of these forms can be given as hex:.\n"
+    "  surrogate), and so before raw:@PATH and raw:- (latin1:raw:@page.txt tags a\n"
+    "  Latin-1 file's bytes WindowsLatin1). With a prefix, nil is the text \"nil\" (utf8:nil).\n"
+    "\n"
+    "A script has one call a line, NAME ARG... as for call; words are split at blanks,\n"
+    "'...' keeps a word's text as it is and \"...\" too but for \\\\ \\\" \\n \\r \\t \\xHH.\n"
+    "A line $NAME = ARG keeps a string under a name, and $NAME as a later argument passes\n"
+    "that very string (so ClearStringContentQLX's zeros show in the next call). Blank\n"
+    "lines and lines beginning with # are skipped. A failing line is reported with its\n"
+    "number on standard error; the script stops there unless --keep-going is given.\n"
     "\n"
     "examples:\n"
     "  rbhost call StrCompBytesQLX hex:E9 hex:C3A9        prints 1\n"
@@ -64,10 +90,13 @@ const char kUsage[] =
     "  rbhost call CountOccurancesQLX aaaa aa             prints 2\n"
     "  rbhost --show call UnicodeStringQLX caf\xC3\xA9           shows UTF16, 8 bytes, and the hex\n"
     "  rbhost call EncodingToHTMLQLX @page.txt > page.html\n"
+    "  rbhost call RemoveHTMLTagsWithQLX '<br>' text:-     prints --\n"
+    "  rbhost describe IsASCIIStringQLX\n"
     "\n"
-    "Exit status: 0 after a call, 2 for bad use (unknown command or function, wrong\n"
-    "number of arguments, bad hex, integer or boolean, unreadable file, plug-in that\n"
-    "cannot be loaded).\n";
+    "Exit status: 0 after a call, 1 when the output cannot be written, 2 for bad use\n"
+    "(unknown command or function, wrong number of arguments, bad hex, integer or\n"
+    "boolean, unreadable file or directory, plug-in that cannot be loaded, a failing\n"
+    "line of a script).\n";
 
 int Fail(const std::string &message) {
     std::fprintf(stderr, "rbhost: %s\n", message.c_str());
@@ -120,34 +149,122 @@ bool ParseHex(std::string_view text, std::string *bytes) {
     return high < 0;
 }
 
-// Standard input is read once; a second "-" gets the same bytes.
-const std::string &StandardInput() {
-    static std::optional<std::string> input;
-    if (!input) {
-        std::string bytes;
-        char chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.append(chunk, n);
-        input = std::move(bytes);
+// Levenshtein distance, ignoring case: enough to catch a misspelt function name.
+size_t Distance(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            size_t change = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+            row[j] = std::min({change, above + 1, row[j - 1] + 1});
+            diagonal = above;
+        }
     }
-    return *input;
+    return row[b.size()];
 }
 
-bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+// "; did you mean NAME?" for the nearest function name within a few edits, else "".
+std::string Suggestion(std::string_view name) {
+    const char *best = nullptr;
+    size_t bestDistance = 4;
+    for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
+        size_t d = Distance(name, f.name);
+        if (d < bestDistance) {
+            best = f.name;
+            bestDistance = d;
+        }
+    }
+    return best ? std::string("; did you mean ") + best + "?" : std::string();
+}
+
+std::string EncodingText(uint32_t encoding) {
+    if (const char *name = devhost::EncodingName(encoding)) return name;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(encoding));
+    return text;
+}
+
+// A source of bytes that fails cleanly: a directory is refused, and a size beyond a host
+// string's is refused before anything is read (a regular file by its size, anything else
+// as soon as it passes the limit).
+bool ReadAll(int fd, const std::string &what, std::string *bytes, std::string *error) {
+    constexpr size_t kLimit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *error = "cannot read " + what + ": it is a directory";
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > kLimit) {
+            *error = what + " is longer than a host string can be (" + std::to_string(kLimit) + " bytes)";
+            return false;
+        }
+    }
+    char chunk[65536];
+    while (true) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "cannot read " + what + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (static_cast<size_t>(n) > kLimit - bytes->size()) {
+            *error = what + " is longer than a host string can be (" + std::to_string(kLimit) + " bytes)";
+            return false;
+        }
+        bytes->append(chunk, static_cast<size_t>(n));
+    }
+}
+
+// Standard input is read once; a second "-" gets the same bytes. Unset while a script is
+// read from standard input, which then holds nothing else.
+bool gStandardInputFree = true;
+
+bool StandardInput(std::string *bytes, std::string *error) {
+    static std::optional<std::string> input;
+    static std::string failure;
+    if (!gStandardInputFree) {
+        *error = "standard input holds the script; give the bytes as @PATH instead";
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read " + path;
+    if (!input && failure.empty()) {
+        std::string read;
+        if (ReadAll(STDIN_FILENO, "standard input", &read, &failure)) input = std::move(read);
+    }
+    if (!input) {
+        *error = failure;
         return false;
     }
+    *bytes = *input;
     return true;
 }
 
-bool ParseString(std::string_view text, StringArg *out, std::string *error) {
+bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = ReadAll(fd, path, bytes, error);
+    close(fd);
+    return ok;
+}
+
+// The string an argument names in a script ($NAME), if any; the host string stays the
+// script's.
+using NamedStrings = std::map<std::string, HostString>;
+
+// Reads one string argument:
+//   [ENCODING:] then hex:DIGITS | raw:@PATH | raw:- | text:TEXT | nil | - | @PATH | TEXT
+// hex: and raw: give bytes as they are, tagged with the encoding; the others give UTF-8
+// text converted into it. *lossy is set when the conversion could not keep every
+// character.
+bool ParseString(std::string_view text, StringArg *out, bool *lossy, std::string *error) {
     std::optional<uint32_t> tag;
     for (const Prefix &p : kPrefixes) {
         if (StartsWith(text, p.text)) {
@@ -156,35 +273,50 @@ bool ParseString(std::string_view text, StringArg *out, std::string *error) {
             break;
         }
     }
+    const uint32_t encoding = tag.value_or(EncodingUTF8);
+    out->encoding = encoding;
     std::string bytes;
     if (StartsWith(text, "hex:")) {
-        if (!ParseHex(text.substr(4), &bytes)) {
+        if (!ParseHex(text.substr(4), &out->bytes)) {
             *error = "bad hex '" + std::string(text.substr(4)) + "'";
             return false;
         }
-        out->bytes = bytes;
-        out->encoding = tag.value_or(EncodingUTF8);
         return true;
     }
-    if (text == "nil" && !tag) {
+    if (StartsWith(text, "raw:")) {
+        text.remove_prefix(4);
+        if (text == "-") return StandardInput(&out->bytes, error);
+        if (StartsWith(text, "@")) return ReadFile(std::string(text.substr(1)), &out->bytes, error);
+        *error = "raw: goes before @PATH or - (for bytes written out, use hex:)";
+        return false;
+    }
+    if (StartsWith(text, "text:")) {
+        bytes = std::string(text.substr(5));
+    } else if (text == "nil" && !tag) {
         out->isNil = true;
         return true;
-    }
-    if (text == "-") {
-        bytes = StandardInput();
+    } else if (text == "-") {
+        if (!StandardInput(&bytes, error)) return false;
     } else if (StartsWith(text, "@")) {
         if (!ReadFile(std::string(text.substr(1)), &bytes, error)) return false;
     } else {
         bytes = std::string(text);
     }
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        *error = "argument longer than a host string can be";
+    if (encoding == EncodingUTF32 && bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) / 4) {
+        *error = "argument longer than a host string can be once converted";
         return false;
     }
-    uint32_t encoding = tag.value_or(EncodingUTF8);
     std::optional<std::string> converted = devhost::ConvertBytes(bytes, EncodingUTF8, encoding);
     out->bytes = converted ? *converted : bytes;
-    out->encoding = encoding;
+    if (out->bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        *error = "argument longer than a host string can be once converted";
+        return false;
+    }
+    if (encoding != EncodingUTF8 && encoding != EncodingUnknown) {
+        // Text that does not come back as it went in lost characters on the way: '?' or
+        // U+FFFD took their place (or the input was not UTF-8 to begin with).
+        *lossy = devhost::ConvertBytes(out->bytes, encoding, EncodingUTF8) != bytes;
+    }
     return true;
 }
 
@@ -220,21 +352,45 @@ struct MadeStrings {
 };
 
 // The declaration that name and the argument count choose, and the arguments read by its
-// parameter types; false with a message on bad use.
+// parameter types; false with a message on bad use. In a script, named strings ($NAME)
+// are passed as the very host strings the script keeps. A note for each argument whose
+// conversion lost characters goes to *notes.
 bool PrepareCall(const std::string &name, const std::vector<std::string> &texts, const devhost::Declaration **chosen,
-                 std::vector<devhost::Value> *values, MadeStrings *made, std::string *error) {
+                 std::vector<devhost::Value> *values, MadeStrings *made, std::string *error,
+                 const NamedStrings *named = nullptr, std::vector<std::string> *notes = nullptr) {
     const devhost::Declaration *d = devhost::FindOverload(name, texts.size(), error);
-    if (d == nullptr) return false;
+    if (d == nullptr) {
+        if (error->rfind("no function ", 0) == 0) *error += Suggestion(name);
+        return false;
+    }
     for (size_t i = 0; i < texts.size(); ++i) {
         const devhost::Param &p = d->params[i];
         const std::string where = "argument " + std::to_string(i + 1) + " (" + p.name + ") of " + d->name;
+        if (named != nullptr && StartsWith(texts[i], "$")) {
+            auto it = named->find(texts[i].substr(1));
+            if (it == named->end()) {
+                *error = where + ": no string is named " + texts[i];
+                return false;
+            }
+            if (p.type != devhost::Type::String) {
+                *error = where + " is not a string, so it cannot be " + texts[i];
+                return false;
+            }
+            values->push_back(devhost::Str(it->second));
+            continue;
+        }
         switch (p.type) {
             case devhost::Type::String: {
                 StringArg a;
                 std::string why;
-                if (!ParseString(texts[i], &a, &why)) {
+                bool lossy = false;
+                if (!ParseString(texts[i], &a, &lossy, &why)) {
                     *error = where + ": " + why;
                     return false;
+                }
+                if (lossy && notes) {
+                    notes->push_back(where + ": the conversion to " + EncodingText(a.encoding) +
+                                     " lost characters ('?' or U+FFFD took their place)");
                 }
                 HostString s = a.isNil ? nullptr : devhost::NewString(a.bytes, a.encoding);
                 if (s) made->strings.push_back(s);
@@ -266,27 +422,50 @@ bool PrepareCall(const std::string &name, const std::vector<std::string> &texts,
     return true;
 }
 
-std::string EncodingText(uint32_t encoding) {
-    if (const char *name = devhost::EncodingName(encoding)) return name;
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(encoding));
-    return text;
+// "UTF8, 3 bytes" and the bytes in hex, 16 to a row; or "nil". On one line (for scripts)
+// the hex follows a colon.
+std::string ShownString(HostString s, bool oneLine) {
+    if (s == nullptr) return "nil";
+    std::string bytes = devhost::Bytes(s);
+    std::string out = EncodingText(Tag(s)) + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(bytes[i]));
+        out += i == 0 ? (oneLine ? ": " : "\n") : i % 16 == 0 && !oneLine ? "\n" : " ";
+        out += pair;
+    }
+    return out;
 }
 
-void ShowString(HostString s) {
-    if (s == nullptr) {
-        std::printf("nil\n");
-        return;
+// What a call gave, for --show and for scripts. A function without a result works on its
+// argument in place, so the argument is shown as it is after the call.
+std::string ShownOutcome(const devhost::Declaration &d, const devhost::Value &result,
+                         const std::vector<devhost::Value> &values, bool oneLine) {
+    switch (d.result) {
+        case devhost::Type::String: return ShownString(result.s, oneLine);
+        case devhost::Type::Integer: return std::to_string(result.i);
+        case devhost::Type::Boolean: return result.b ? "true" : "false";
+        case devhost::Type::None: break;
     }
-    std::string bytes = devhost::Bytes(s);
-    std::printf("%s, %zu byte%s\n", EncodingText(Tag(s)).c_str(), bytes.size(),
-                bytes.size() == 1 ? "" : "s");
-    for (size_t i = 0; i < bytes.size(); i += 16) {
-        for (size_t j = i; j < bytes.size() && j < i + 16; ++j) {
-            std::printf(j > i ? " %02X" : "%02X", static_cast<unsigned char>(bytes[j]));
-        }
-        std::printf("\n");
+    std::string out = "no result";
+    for (size_t k = 0; k < values.size() && k < d.params.size(); ++k) {
+        if (values[k].type != devhost::Type::String) continue;
+        out += "; " + d.params[k].name + " after the call" + (oneLine ? " = " : ":\n") + ShownString(values[k].s, oneLine);
     }
+    return out;
+}
+
+// Standard output, checked: a write that failed is an error of every command.
+int Finish(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "rbhost: cannot write standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+void PrintNotes(const std::vector<std::string> &notes, const std::string &where = "") {
+    for (const std::string &n : notes) std::fprintf(stderr, "rbhost: %snote: %s\n", where.c_str(), n.c_str());
 }
 
 int CommandCall(const std::vector<std::string> &rest, bool show) {
@@ -296,29 +475,178 @@ int CommandCall(const std::vector<std::string> &rest, bool show) {
     std::vector<devhost::Value> values;
     MadeStrings made;
     std::string error;
-    if (!PrepareCall(rest[0], texts, &d, &values, &made, &error)) return Fail(error);
+    std::vector<std::string> notes;
+    if (!PrepareCall(rest[0], texts, &d, &values, &made, &error, nullptr, &notes)) return Fail(error);
+    PrintNotes(notes);
     devhost::Value result;
     if (!devhost::Call(d->name, values, &result, &error)) return Fail(error);
-    switch (d->result) {
-        case devhost::Type::String:
-            if (show) {
-                ShowString(result.s);
-            } else if (result.s) {
-                std::string bytes = devhost::Bytes(result.s);
-                std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-            }
-            devhost::Release(result.s);
-            break;
-        case devhost::Type::Integer: std::printf("%d\n", result.i); break;
-        case devhost::Type::Boolean: std::printf("%s\n", result.b ? "true" : "false"); break;
-        case devhost::Type::None: break;
+    if (show) {
+        std::string shown = ShownOutcome(*d, result, values, false);
+        std::printf("%s\n", shown.c_str());
+    } else if (d->result == devhost::Type::String && result.s) {
+        std::string bytes = devhost::Bytes(result.s);
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    } else if (d->result != devhost::Type::String && d->result != devhost::Type::None) {
+        std::printf("%s\n", ShownOutcome(*d, result, values, true).c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (d->result == devhost::Type::String) devhost::Release(result.s);
+    return Finish(0);
 }
 
 int CommandList() {
     for (const auto &d : devhost::Registrations()) std::printf("%s\n", d.text.c_str());
-    return 0;
+    return Finish(0);
+}
+
+// ---- Scripts --------------------------------------------------------------------------
+
+// Splits a script line into words: blanks separate them, '...' holds text as it is, and
+// "..." the same with the escapes \\ \" \n \r \t \xHH. False with a message on a quote
+// left open or a bad escape.
+bool SplitWords(std::string_view line, std::vector<std::string> *words, std::string *error) {
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i == line.size()) return true;
+        std::string word;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            char c = line[i++];
+            if (c == '\'') {
+                size_t end = line.find('\'', i);
+                if (end == std::string_view::npos) {
+                    *error = "a ' is not closed";
+                    return false;
+                }
+                word.append(line.substr(i, end - i));
+                i = end + 1;
+            } else if (c == '"') {
+                while (true) {
+                    if (i == line.size()) {
+                        *error = "a \" is not closed";
+                        return false;
+                    }
+                    char q = line[i++];
+                    if (q == '"') break;
+                    if (q != '\\') {
+                        word += q;
+                        continue;
+                    }
+                    char e = i < line.size() ? line[i++] : '\0';
+                    if (e == '\\' || e == '"') word += e;
+                    else if (e == 'n') word += '\n';
+                    else if (e == 'r') word += '\r';
+                    else if (e == 't') word += '\t';
+                    else if (e == 'x' && i + 2 <= line.size() && HexValue(line[i]) >= 0 && HexValue(line[i + 1]) >= 0) {
+                        word += static_cast<char>(HexValue(line[i]) * 16 + HexValue(line[i + 1]));
+                        i += 2;
+                    } else {
+                        *error = "bad escape in \"...\" (\\\\ \\\" \\n \\r \\t \\xHH are known)";
+                        return false;
+                    }
+                }
+            } else {
+                word += c;
+            }
+        }
+        words->push_back(std::move(word));
+    }
+}
+
+bool ValidName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return true;
+}
+
+struct Script {
+    NamedStrings named;
+    MadeStrings kept;  // the named strings, alive until the script ends
+};
+
+// One line of a script: a call (NAME ARG...) or the naming of a string ($NAME = ARG).
+// Prints its one line of output; false with a message when the line fails.
+bool RunLine(const std::vector<std::string> &words, Script *script, std::string *error) {
+    std::vector<std::string> notes;
+    if (words.size() >= 2 && words[1] == "=" && StartsWith(words[0], "$")) {
+        const std::string name = words[0].substr(1);
+        if (!ValidName(name)) {
+            *error = "a string's name is letters, digits and _, not '" + name + "'";
+            return false;
+        }
+        if (words.size() != 3) {
+            *error = "$" + name + " = takes one string";
+            return false;
+        }
+        StringArg a;
+        bool lossy = false;
+        if (!ParseString(words[2], &a, &lossy, error)) return false;
+        if (lossy) notes.push_back("$" + name + ": the conversion to " + EncodingText(a.encoding) + " lost characters");
+        HostString s = a.isNil ? nullptr : devhost::NewString(a.bytes, a.encoding);
+        if (s) script->kept.strings.push_back(s);
+        script->named[name] = s;
+        std::printf("$%s = %s\n", name.c_str(), ShownString(s, true).c_str());
+        PrintNotes(notes);
+        return true;
+    }
+    const devhost::Declaration *d = nullptr;
+    std::vector<devhost::Value> values;
+    MadeStrings made;
+    std::vector<std::string> texts(words.begin() + 1, words.end());
+    if (!PrepareCall(words[0], texts, &d, &values, &made, error, &script->named, &notes)) return false;
+    PrintNotes(notes);
+    devhost::Value result;
+    if (!devhost::Call(d->name, values, &result, error)) return false;
+    std::printf("%s\n", ShownOutcome(*d, result, values, true).c_str());
+    if (d->result == devhost::Type::String) devhost::Release(result.s);
+    return true;
+}
+
+// Runs a script of calls in the one loaded plug-in, so that what outlasts a call (the
+// quoted-printable line length, the random sequence, a cleared string) shows in the next.
+int CommandRun(const std::vector<std::string> &rest) {
+    bool keepGoing = false;
+    std::string path;
+    for (const std::string &a : rest) {
+        if (a == "--keep-going") {
+            keepGoing = true;
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            return Fail("run takes one script (a file, or - for standard input)");
+        }
+    }
+    if (path.empty()) return Fail("run needs a script (a file, or - for standard input)");
+    std::string text, error;
+    if (path == "-") {
+        if (!StandardInput(&text, &error)) return Fail(error);
+        gStandardInputFree = false;
+    } else if (!ReadFile(path, &text, &error)) {
+        return Fail(error);
+    }
+    Script script;
+    bool failed = false;
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string> words;
+        bool ok = SplitWords(line, &words, &error);
+        if (ok && (words.empty() || StartsWith(words[0], "#"))) continue;
+        if (ok) ok = RunLine(words, &script, &error);
+        if (!ok) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "rbhost: line %zu: %s\n", number, error.c_str());
+            failed = true;
+            if (!keepGoing) break;
+        }
+    }
+    return Finish(failed ? kBadUse : 0);
 }
 
 // ---- The tour -----------------------------------------------------------------------
@@ -457,7 +785,7 @@ int CommandDemo(const std::string &pluginPath) {
         std::vector<std::string> texts;
         for (size_t k = 0; k < row.argc; ++k) texts.push_back(row.args[k]);
         std::string error;
-        if (devhost::FindOverload(row.name, texts.size(), nullptr) == nullptr) continue;  // not built yet
+        if (devhost::FindOverload(row.name, texts.size(), nullptr) == nullptr) continue;  // a plug-in without it
         const devhost::Declaration *d = nullptr;
         std::vector<devhost::Value> values;
         MadeStrings made;
@@ -495,7 +823,124 @@ int CommandDemo(const std::string &pluginPath) {
         ++shown;
     }
     if (shown == 0) std::printf("\nNo function of the tour is registered.\n");
-    return 0;
+    return Finish(0);
+}
+
+// ---- The reference ------------------------------------------------------------------
+
+// Reference text is written with `code` in backticks, for the README; a terminal gets it
+// without them.
+std::string Plain(const char *text) {
+    std::string out;
+    for (const char *c = text; *c; ++c) {
+        if (*c != '`') out += *c;
+    }
+    return out;
+}
+
+std::string Wrapped(const std::string &text, const std::string &indent, size_t width = 88) {
+    std::string out, line;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t space = text.find(' ', i);
+        if (space == std::string::npos) space = text.size();
+        std::string word = text.substr(i, space - i);
+        i = space + 1;
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > width) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) out += indent + line + "\n";
+    return out;
+}
+
+void DescribeText(const rbhost::FunctionDoc &f) {
+    std::string out = std::string(f.name) + "\n";
+    for (const rbhost::OverloadDoc &o : rbhost::kOverloads) {
+        if (devhost::Declaration d; !devhost::ParseDeclaration(o.declaration, &d, nullptr) || d.name != f.name) continue;
+        out += "\n  " + std::string(o.declaration) + "\n";
+        out += Wrapped(Plain(o.purpose), "      ");
+        size_t width = 0;
+        for (const rbhost::ParamDoc &p : o.params) width = p.name ? std::max(width, std::strlen(p.name)) : width;
+        for (const rbhost::ParamDoc &p : o.params) {
+            if (p.name == nullptr) break;
+            std::string head = "    " + std::string(p.name) + std::string(width - std::strlen(p.name) + 2, ' ');
+            std::string body = Wrapped(Plain(p.meaning), std::string(head.size(), ' '));
+            out += head + body.substr(head.size());
+        }
+    }
+    if (f.notes) {
+        out += "\n";
+        std::string notes = Plain(f.notes);
+        bool list = notes.find('\n') != std::string::npos;
+        for (size_t i = 0; i < notes.size();) {
+            size_t end = notes.find('\n', i);
+            if (end == std::string::npos) end = notes.size();
+            out += list ? "  " + notes.substr(i, end - i) + "\n" : Wrapped(notes.substr(i, end - i), "  ");
+            i = end + 1;
+        }
+    }
+    out += "\n" + Wrapped("Fails with: " + Plain(f.failure), "  ");
+    out += Wrapped("Result: " + Plain(f.encoding), "  ");
+    std::fputs(out.c_str(), stdout);
+}
+
+// The README's reference section, as it is checked in.
+void DescribeMarkdown() {
+    std::string out = "| # | Declaration | Purpose |\n|---|---|---|\n";
+    for (size_t k = 0; k < rbhost::kOverloadCount; ++k) {
+        out += "| " + std::to_string(k + 1) + " | `" + rbhost::kOverloads[k].declaration + "` | " +
+               rbhost::kOverloads[k].purpose + " |\n";
+    }
+    for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
+        out += "\n#### " + std::string(f.name) + "\n\n";
+        for (const rbhost::OverloadDoc &o : rbhost::kOverloads) {
+            if (devhost::Declaration d; !devhost::ParseDeclaration(o.declaration, &d, nullptr) || d.name != f.name) continue;
+            out += "- `" + std::string(o.declaration) + "`\n";
+            for (const rbhost::ParamDoc &p : o.params) {
+                if (p.name == nullptr) break;
+                out += "  - `" + std::string(p.name) + "`: " + p.meaning + "\n";
+            }
+        }
+        if (f.notes) {
+            std::string notes = f.notes;
+            out += "\n";
+            if (notes.find('\n') == std::string::npos) {
+                out += notes + "\n";
+            } else {
+                // A heading line, then one list item per line ("0  no marker").
+                size_t end = notes.find('\n');
+                out += notes.substr(0, end) + "\n\n";
+                for (size_t i = end + 1; i < notes.size();) {
+                    size_t next = notes.find('\n', i);
+                    if (next == std::string::npos) next = notes.size();
+                    std::string item = notes.substr(i, next - i);
+                    size_t gap = item.find("  ");
+                    out += "- " + item.substr(0, gap) + ": " + item.substr(gap + 2) + "\n";
+                    i = next + 1;
+                }
+            }
+        }
+        out += "\nFails with: " + std::string(f.failure) + ". Result: " + f.encoding + ".\n";
+    }
+    std::fputs(out.c_str(), stdout);
+}
+
+int CommandDescribe(const std::vector<std::string> &rest) {
+    if (rest.size() == 1 && rest[0] == "--markdown") {
+        DescribeMarkdown();
+        return Finish(0);
+    }
+    if (rest.size() != 1) return Fail("describe takes one function name, or --markdown");
+    for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
+        if (Distance(rest[0], f.name) == 0) {
+            DescribeText(f);
+            return Finish(0);
+        }
+    }
+    return Fail("no function " + rest[0] + Suggestion(rest[0]));
 }
 
 }  // namespace
@@ -508,7 +953,11 @@ int main(int argc, char **argv) {
         std::string option = argv[i];
         if (option == "--help") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return Finish(0);
+        } else if (option == "--version") {
+            std::printf("rbhost %s (rbstrings), for plug-ins of interface version %d\n", RBSTRINGS_VERSION,
+                        kInterfaceVersion);
+            return Finish(0);
         } else if (option == "--show") {
             show = true;
         } else if (option == "--plugin") {
@@ -522,7 +971,7 @@ int main(int argc, char **argv) {
     }
     if (i < argc && (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "help") == 0)) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return Finish(0);
     }
     if (i >= argc) {
         std::fputs(kUsage, stderr);
@@ -530,14 +979,21 @@ int main(int argc, char **argv) {
     }
     const std::string command = argv[i++];
     const std::vector<std::string> rest(argv + i, argv + argc);
-    if (command != "list" && command != "call" && command != "demo") {
+    if (command != "list" && command != "call" && command != "demo" && command != "run" && command != "describe") {
         return Fail("unknown command '" + command + "' (see rbhost --help)");
     }
-    if (command != "call" && !rest.empty()) return Fail(command + " takes no arguments");
+    if ((command == "list" || command == "demo") && !rest.empty()) return Fail(command + " takes no arguments");
+    // The reference is the program's own: it needs no plug-in.
+    if (command == "describe") return CommandDescribe(rest);
+    const char *named = std::getenv("RBSTRINGS_PLUGIN");
+    if (pluginPath.empty() && named != nullptr && *named != '\0') pluginPath = named;
     if (pluginPath.empty()) pluginPath = devhost::DefaultPluginPath();
     std::string error;
-    if (!devhost::LoadPlugin(pluginPath, &error)) return Fail("cannot load the plug-in: " + error);
+    if (!devhost::LoadPlugin(pluginPath, &error)) {
+        return Fail("cannot load the plug-in: " + error + " (name it with --plugin PATH or RBSTRINGS_PLUGIN)");
+    }
     if (command == "list") return CommandList();
     if (command == "demo") return CommandDemo(pluginPath);
+    if (command == "run") return CommandRun(rest);
     return CommandCall(rest, show);
 }

@@ -137,7 +137,8 @@ const Declaration *FindOverload(std::string_view name, size_t argc, std::string 
     }
     if (filled == nullptr && error) {
         *error = counts.empty() ? "no function " + std::string(name)
-                                : std::string(name) + " takes " + counts + " arguments, not " + std::to_string(argc);
+                                : std::string(name) + " takes " + counts + (counts == "1" ? " argument" : " arguments") +
+                                      ", not " + std::to_string(argc);
     }
     return filled;
 }
