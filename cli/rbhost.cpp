@@ -553,7 +553,7 @@ bool SplitWords(std::string_view line, std::vector<std::string> *words, std::str
 }
 
 bool ValidName(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
     for (char c : name) {
         if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
     }
@@ -572,7 +572,7 @@ bool RunLine(const std::vector<std::string> &words, Script *script, std::string 
     if (words.size() >= 2 && words[1] == "=" && StartsWith(words[0], "$")) {
         const std::string name = words[0].substr(1);
         if (!ValidName(name)) {
-            *error = "a string's name is letters, digits and _, not '" + name + "'";
+            *error = "a string's name is a letter or _, then letters, digits and _, not '" + name + "'";
             return false;
         }
         if (words.size() != 3) {
@@ -894,6 +894,7 @@ void DescribeMarkdown() {
         out += "| " + std::to_string(k + 1) + " | `" + rbhost::kOverloads[k].declaration + "` | " +
                rbhost::kOverloads[k].purpose + " |\n";
     }
+    out += "\n### Function by function\n";
     for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
         out += "\n#### " + std::string(f.name) + "\n\n";
         for (const rbhost::OverloadDoc &o : rbhost::kOverloads) {

@@ -90,13 +90,13 @@ constexpr OverloadDoc kOverloads[] = {
      {{"s", "URL-encoded text"},
       {"options", "bit 0 set: `+` becomes a space (form decoding); other bits are ignored"}}},
     {"EncodingToQuotedPrintableQLX(s as string) as string",
-     "Quoted-printable, with the line length last set (72 at load)",
+     "Quoted-printable with the line length 72, which later calls then keep",
      {{"s", "the bytes to encode"}}},
     {"EncodingToQuotedPrintableQLX(s as string, LineLen as integer) as string",
      "Quoted-printable with a line length that persists",
      {{"s", "the bytes to encode"},
       {"LineLen", "the line length N: a line holds at most N-1 characters, the `=` of a soft break included; "
-                  "2 or more is kept for later calls, below 2 leaves the length as it was"}}},
+                  "2 or more is kept for later calls, below 2 uses the length last set (72 at load)"}}},
     {"DecodingFromQuotedPrintableQLX(s as string) as string",
      "Quoted-printable decoding",
      {{"s", "quoted-printable text"}}},
@@ -225,7 +225,7 @@ constexpr FunctionDoc kFunctions[] = {
      "digit, or is missing at the end, counts as 0.",
      "nil for nil or empty s", "Unknown"},
     {"EncodingToQuotedPrintableQLX",
-     "The line length is kept by the plug-in from one call to the next: with a line length N, a line holds at most N-1 "
+     "The line length is kept by the plug-in from one call to the next, and the one-argument form sets 72. With a line length N, a line holds at most N-1 "
      "characters including the `=` of a soft break, so RFC 2045's 76 needs 77. The result always ends with a line break, a "
      "soft one (`=` CR LF) when the input does not end with one.",
      "nil for nil or empty s", "ASCII"},

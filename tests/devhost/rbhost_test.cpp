@@ -1,14 +1,20 @@
 // rbhost end to end: the built program run as a user runs it, with the shipped plug-in
 // beside it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/reference_table.h"
 #include "frame/method_table.h"
 #include "tests/harness.h"
 
@@ -160,4 +166,267 @@ TEST(Rbhost, HelpNamesTheFormsAndDemoVisitsEveryFunction) {
         const std::string name = text.substr(0, text.find('('));
         EXPECT_NE(demo.out.find("  " + name + "("), std::string::npos) << name;
     }
+}
+
+namespace {
+
+using Outcome = rbtest::ProgramRun;
+
+// A shell command line (for redirections RunRbhost cannot make): its exit status and
+// standard error, with standard output wherever the command sends it.
+Outcome Shell(const std::string &command) {
+    Outcome run;
+    FILE *pipe = popen(("{ " + command + "; } 2>&1 >/dev/null").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.err.append(chunk, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Quoted(const std::string &path) { return "'" + path + "'"; }
+
+std::string TempDir() {
+    char path[] = "/tmp/rbhost_dir_XXXXXX";
+    EXPECT_NE(mkdtemp(path), nullptr);
+    return path;
+}
+
+}  // namespace
+
+TEST(Rbhost, DirectoriesAndOversizedInputAreRefusedBeforeReading) {
+    const std::string dir = TempDir();
+    for (const std::string &arg : {"@" + dir, "utf16:@" + dir, "latin1:raw:@" + dir}) {
+        SCOPED_TRACE(arg);
+        Outcome run = RunRbhost({"call", "EncodingToHexQLX", arg});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("it is a directory"), std::string::npos) << run.err;
+    }
+    Outcome fromDir = Shell(Quoted(RBHOST_PROGRAM) + " call EncodingToHexQLX - < " + Quoted(dir));
+    EXPECT_EQ(fromDir.status, 2);
+    EXPECT_NE(fromDir.err.find("cannot read standard input: it is a directory"), std::string::npos) << fromDir.err;
+
+    // A sparse file one byte past the largest host string: refused by its size, at once.
+    const std::string big = dir + "/big";
+    int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(2147483648LL)), 0);
+    close(fd);
+    for (const std::string &arg : {"@" + big, "raw:@" + big}) {
+        Outcome run = RunRbhost({"call", "EncodingToHexQLX", arg});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("longer than a host string can be"), std::string::npos) << run.err;
+    }
+    std::remove(big.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Rbhost, EveryCommandReportsAFailedWrite) {
+    for (const char *args : {"list", "demo", "call CountOccurancesQLX aa a", "call NativeStringQLX abc",
+                             "--show call NativeStringQLX abc", "describe StringANDQLX", "--help", "--version"}) {
+        SCOPED_TRACE(args);
+        Outcome run = Shell(Quoted(RBHOST_PROGRAM) + " " + args + " > /dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("rbhost: cannot write standard output"), std::string::npos) << run.err;
+    }
+}
+
+TEST(Rbhost, MessagesCountArgumentsAndSuggestNames) {
+    EXPECT_EQ(RunRbhost({"call", "GetUnicodeMarkersQLX", "1", "2"}).err,
+              "rbhost: GetUnicodeMarkersQLX takes 1 argument, not 2\n");
+    EXPECT_EQ(RunRbhost({"call", "CountOccurrencesQLX", "a", "b"}).err,
+              "rbhost: no function CountOccurrencesQLX; did you mean CountOccurancesQLX?\n");
+    Outcome describe = RunRbhost({"describe", "hexstringqlk"});
+    EXPECT_EQ(describe.status, 2);
+    EXPECT_EQ(describe.err, "rbhost: no function hexstringqlk; did you mean HexstringQLX?\n");
+    EXPECT_EQ(RunRbhost({"call", "Frobnicate"}).err, "rbhost: no function Frobnicate\n");
+}
+
+TEST(Rbhost, TextPrefixTakesSyntaxLiterallyAndRawTagsBytesAsTheyAre) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const std::string latin1 = TempFile("caf\xE9");
+    const Case cases[] = {
+        {{"call", "RemoveHTMLTagsWithQLX", "a<br>b", "text:-"}, "unread", "a--b"},
+        {{"call", "NativeStringQLX", "text:nil"}, "", "nil"},
+        {{"call", "NativeStringQLX", "text:@x"}, "", "@x"},
+        {{"call", "NativeStringQLX", "text:hex:41"}, "", "hex:41"},
+        {{"call", "NativeStringQLX", "text:text:"}, "", "text:"},
+        {{"--show", "call", "UnicodeStringQLX", "utf16:text:-"}, "unread", "UTF16, 2 bytes\n2D 00\n"},
+        {{"--show", "call", "NativeStringQLX", "latin1:raw:@" + latin1}, "", "UTF8, 5 bytes\n63 61 66 C3 A9\n"},
+        {{"--show", "call", "NativeStringQLX", "latin1:raw:-"}, "\xE9", "UTF8, 2 bytes\nC3 A9\n"},
+        {{"--show", "call", "EncodingToHexQLX", "raw:-"}, "\xFF", "ASCII, 2 bytes\n46 46\n"},  // tagged UTF-8, unchecked
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome run = RunRbhost(c.args, c.input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+    Outcome notSource = RunRbhost({"call", "NativeStringQLX", "raw:abc"});
+    EXPECT_EQ(notSource.status, 2);
+    EXPECT_NE(notSource.err.find("raw: goes before @PATH or -"), std::string::npos);
+
+    // The Latin-1 file read as UTF-8 and converted: the é is lost, and rbhost says so.
+    Outcome lossy = RunRbhost({"call", "EncodingToHexQLX", "latin1:@" + latin1});
+    EXPECT_EQ(lossy.status, 0);
+    EXPECT_EQ(lossy.out, "6361663F");
+    EXPECT_NE(lossy.err.find("the conversion to WindowsLatin1 lost characters"), std::string::npos) << lossy.err;
+    EXPECT_EQ(RunRbhost({"call", "EncodingToHexQLX", "latin1:caf\xC3\xA9"}).err, "");
+    std::remove(latin1.c_str());
+}
+
+TEST(Rbhost, RunKeepsOnePluginAcrossTheLinesOfAScript) {
+    const std::string script =
+        "# what outlasts a call\n"
+        "EncodingToQuotedPrintableQLX \"aaaaaaaaaaaa\" 10\n"
+        "\n"
+        "EncodingToQuotedPrintableQLX 'aaaaaaaaaaaa' 0\r\n"
+        "$s = secret\n"
+        "ClearStringContentQLX $s\n"
+        "EncodingToHexQLX $s\n"
+        "CountOccurancesQLX \"a b\\ta\" a\n"
+        "IsASCIIStringQLX \"\\x80\"\n"
+        "NativeStringQLX nil\n"
+        "NativeStringQLX hex:\n"
+        "$n = utf16:nil\n"
+        "RandomBytesStringQLX 8\n"
+        "RandomBytesStringQLX 8";
+    const std::string path = TempFile(script);
+    Outcome run = RunRbhost({"run", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected =
+        "ASCII, 18 bytes: 61 61 61 61 61 61 61 61 3D 0D 0A 61 61 61 61 3D 0D 0A\n"
+        "ASCII, 18 bytes: 61 61 61 61 61 61 61 61 3D 0D 0A 61 61 61 61 3D 0D 0A\n"  // the 10 of the line before
+        "$s = UTF8, 6 bytes: 73 65 63 72 65 74\n"
+        "no result; s after the call = UTF8, 6 bytes: 00 00 00 00 00 00\n"
+        "ASCII, 12 bytes: 30 30 30 30 30 30 30 30 30 30 30 30\n"
+        "2\n"
+        "false\n"
+        "nil\n"
+        "UTF8, 0 bytes\n"
+        "$n = UTF16, 6 bytes: 6E 00 69 00 6C 00\n";
+    ASSERT_EQ(run.out.substr(0, expected.size()), expected);
+    // The random sequence goes on: two draws in one process differ.
+    const std::string draws = run.out.substr(expected.size());
+    const size_t newline = draws.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_EQ(draws.rfind("Unknown, 8 bytes: ", 0), 0u);
+    EXPECT_NE(draws.substr(0, newline + 1), draws.substr(newline + 1));
+
+    Outcome fromInput = RunRbhost({"run", "-"}, "CountOccurancesQLX aaaa aa\n");
+    EXPECT_EQ(fromInput.out, "2\n");
+    std::remove(path.c_str());
+}
+
+TEST(Rbhost, AFailingScriptLineIsNumberedAndStopsUnlessToldToGoOn) {
+    const std::string script =
+        "CountOccurancesQLX aa a\n"
+        "NoSuchQLX x\n"
+        "StrCompBytesQLX \"abc\n"
+        "NativeStringQLX $missing\n"
+        "CountOccurancesQLX - a\n"
+        "$1x = a\n"
+        "CountOccurancesQLX aaa a\n";
+    Outcome stops = RunRbhost({"run", "-"}, script);
+    EXPECT_EQ(stops.status, 2);
+    EXPECT_EQ(stops.out, "2\n");
+    EXPECT_EQ(stops.err, "rbhost: line 2: no function NoSuchQLX\n");
+
+    Outcome goesOn = RunRbhost({"run", "--keep-going", "-"}, script);
+    EXPECT_EQ(goesOn.status, 2);
+    EXPECT_EQ(goesOn.out, "2\n3\n");
+    const char *lines[] = {"rbhost: line 2: ", "rbhost: line 3: a \" is not closed", "rbhost: line 4: ",
+                           "rbhost: line 5: ", "rbhost: line 6: "};
+    size_t at = 0;
+    for (const char *line : lines) {
+        at = goesOn.err.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << goesOn.err;
+    }
+    EXPECT_EQ(RunRbhost({"run"}).status, 2);
+    EXPECT_EQ(RunRbhost({"run", "/nonexistent/script"}).status, 2);
+}
+
+TEST(Rbhost, ShowPrintsTheArgumentOfAFunctionWithoutResult) {
+    Outcome run = RunRbhost({"--show", "call", "ClearStringContentQLX", "secret"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "no result; s after the call:\nUTF8, 6 bytes\n00 00 00 00 00 00\n");
+    EXPECT_EQ(RunRbhost({"call", "ClearStringContentQLX", "secret"}).out, "");
+}
+
+TEST(Rbhost, VersionAndAPluginNamedByTheEnvironment) {
+    Outcome version = RunRbhost({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("interface version 9\n"), std::string::npos) << version.out;
+
+    // A copy of rbhost with no plug-in beside it.
+    const std::string dir = TempDir();
+    const std::string copy = dir + "/rbhost";
+    ASSERT_EQ(Shell("cp " + Quoted(RBHOST_PROGRAM) + " " + Quoted(copy)).status, 0);
+    Outcome missing = Shell(Quoted(copy) + " list");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("RBSTRINGS_PLUGIN"), std::string::npos) << missing.err;
+    EXPECT_EQ(Shell("RBSTRINGS_PLUGIN=" + Quoted(RBSTRINGS_PLUGIN) + " " + Quoted(copy) + " list").status, 0);
+    // --plugin comes first.
+    EXPECT_EQ(Shell("RBSTRINGS_PLUGIN=/nonexistent.so " + Quoted(copy) + " --plugin " + Quoted(RBSTRINGS_PLUGIN) +
+                    " call CountOccurancesQLX aa a")
+                  .status,
+              0);
+    std::remove(copy.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Rbhost, TheReferenceCoversEveryDeclarationAndTheReadmeHoldsIt) {
+    ASSERT_EQ(static_cast<int>(rbhost::kOverloadCount), MethodTableCount());
+    for (int i = 0; i < MethodTableCount(); ++i) {
+        EXPECT_STREQ(rbhost::kOverloads[i].declaration, MethodTable()[i].declaration);
+    }
+
+    Outcome markdown = RunRbhost({"describe", "--markdown"});
+    ASSERT_EQ(markdown.status, 0) << markdown.err;
+    std::ifstream file(std::string(RBSTRINGS_SOURCE_DIR) + "/README.md", std::ios::binary);
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string begin = "<!-- rbhost describe --markdown -->\n";
+    const std::string end = "<!-- end of rbhost describe --markdown -->\n";
+    const size_t from = readme.find(begin);
+    const size_t to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), markdown.out)
+        << "regenerate the README's reference with rbhost describe --markdown";
+}
+
+TEST(Rbhost, DescribeGivesParametersModesFailureAndEncoding) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"isasciistringqlx", {"IsASCIIStringQLX(s as string, mode as integer) as boolean", "Modes:",
+                              "0  every byte 0x00 to 0x7F", "1  every byte 0x20 to 0x7F", "2  every byte 0x20 to 0xFF",
+                              "Fails with: false", "Result: a boolean"}},
+        {"GetUnicodeMarkersQLX", {"kind", "Result: UTF8"}},
+        {"DetectUnicodeMarkersQLX", {"0  no marker", "3  FE FF", "7  FF FE 00 00"}},
+        {"HexstringQLX", {"input ", "hexlen ", "linelen ", "linestart ", "lineend ", "spacer ", "filler "}},
+        {"ConcatBinaryStringsQLX", {"ConcatBinaryStringsQLX(a as string, b as string) as string", "f "}},
+        {"EncodingToURLQLX", {"`+` is left", "Result: ASCII"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome run = RunRbhost({"describe", c.name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string &w : c.words) {
+            const std::string plain = w.find('`') == std::string::npos ? w : w.substr(1, 1) + w.substr(3);
+            EXPECT_NE(run.out.find(plain), std::string::npos) << plain << "\n" << run.out;
+        }
+        EXPECT_EQ(run.out.find('`'), std::string::npos);
+    }
+    // The reference needs no plug-in.
+    EXPECT_EQ(RunRbhost({"--plugin", "/nonexistent.so", "describe", "StringANDQLX"}).status, 0);
 }
