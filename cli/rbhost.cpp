@@ -882,7 +882,7 @@ void DescribeText(const rbhost::FunctionDoc &f) {
             i = end + 1;
         }
     }
-    out += "\n" + Wrapped("Fails with: " + Plain(f.failure), "  ");
+    out += "\n" + Wrapped("Failure: " + Plain(f.failure), "  ");
     out += Wrapped("Result: " + Plain(f.encoding), "  ");
     std::fputs(out.c_str(), stdout);
 }
@@ -924,7 +924,7 @@ void DescribeMarkdown() {
                 }
             }
         }
-        out += "\nFails with: " + std::string(f.failure) + ". Result: " + f.encoding + ".\n";
+        out += "\nFailure: " + std::string(f.failure) + ". Result: " + f.encoding + ".\n";
     }
     std::fputs(out.c_str(), stdout);
 }

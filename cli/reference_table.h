@@ -23,7 +23,7 @@ struct OverloadDoc {
 struct FunctionDoc {
     const char *name;
     const char *notes;     // modes, kinds, details; lines separated by '\n'; may be nullptr
-    const char *failure;   // what a failure or empty input gives
+    const char *failure;   // what a failure or empty input gives, beyond running out of memory
     const char *encoding;  // the tag of the result
 };
 
@@ -169,17 +169,17 @@ constexpr FunctionDoc kFunctions[] = {
     {"StrCompBytesQLX",
      "Bytes are compared as unsigned values up to the shorter length; then the longer string orders after, unless all it has "
      "left is zero bytes. A nil string is empty.",
-     "never fails", "an integer: -1, 0 or 1"},
+     "none", "an integer: -1, 0 or 1"},
     {"StrCompCharactersQLX",
      "Strings of one encoding are compared as StrCompBytesQLX compares them; strings of different encodings are both converted "
      "to UTF-8 first, so the same text in UTF-16 and in UTF-8 is equal.",
-     "never fails: a nil string, or one the host cannot convert, counts as empty", "an integer: -1, 0 or 1"},
+     "none: a nil string, or one the host cannot convert, counts as empty", "an integer: -1, 0 or 1"},
     {"CountOccurancesQLX",
      "The search goes on after each occurrence found, so `aa` occurs twice in `aaaa`, not three times.",
      "0 when s or find is nil or empty", "an integer"},
     {"ClearStringContentQLX",
      "The only function that changes its argument: every variable that refers to the same string sees the zeros.",
-     "nothing happens for nil", "no result"},
+     "none; a nil s is left alone", "none"},
     {"DetectUnicodeMarkersQLX",
      "Marker kinds:\n"
      "0  no marker\n"
@@ -217,7 +217,7 @@ constexpr FunctionDoc kFunctions[] = {
      "reference of at most 6 units closed by `;`. Anything else stays as text.",
      "nil for nil or empty s", "UTF8"},
     {"EncodingToURLQLX",
-     "Letters, digits and `-`, `_`, `.`, `!`, `*` stay; every other byte becomes `%` and two upper-case hex digits. `+` is "
+     "Letters, digits and `-`, `_`, `.`, `!`, `*`, `@` stay; every other byte becomes `%` and two upper-case hex digits. `+` is "
      "left as it is unless options bit 0 is set, and a form decoder reads a bare `+` as a space.",
      "nil for nil or empty s", "ASCII"},
     {"DecodingFromURLQLX",

@@ -410,7 +410,7 @@ TEST(Rbhost, DescribeGivesParametersModesFailureAndEncoding) {
     const Case cases[] = {
         {"isasciistringqlx", {"IsASCIIStringQLX(s as string, mode as integer) as boolean", "Modes:",
                               "0  every byte 0x00 to 0x7F", "1  every byte 0x20 to 0x7F", "2  every byte 0x20 to 0xFF",
-                              "Fails with: false", "Result: a boolean"}},
+                              "Failure: false", "Result: a boolean"}},
         {"GetUnicodeMarkersQLX", {"kind", "Result: UTF8"}},
         {"DetectUnicodeMarkersQLX", {"0  no marker", "3  FE FF", "7  FF FE 00 00"}},
         {"HexstringQLX", {"input ", "hexlen ", "linelen ", "linestart ", "lineend ", "spacer ", "filler "}},
