@@ -19,6 +19,8 @@
 #include "devhost/devhost.h"
 #include "frame/cpu.h"
 #include "frame/host.h"
+#include "hex/hex.h"
+#include "hex/hex_kernels.h"
 #include "html/html.h"
 #include "html/ready_scan.h"
 
@@ -137,6 +139,63 @@ void BM_CoreCount(benchmark::State &state) {
 }
 BENCHMARK(BM_CoreCount)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
+void BM_CoreEncodingToHex(benchmark::State &state) {
+    const std::string bytes = RandomBytes(kSize);
+    const HexKernels &k = HexKernelsFor(IsaBest());
+    std::vector<char> out(2 * kSize, 1), want(2 * kSize, 2);
+    kHexPlain.encode(want.data(), U(bytes), kSize);
+    k.encode(out.data(), U(bytes), kSize);
+    if (out != want) state.SkipWithError("wrong digits");
+    for (auto _ : state) {
+        k.encode(out.data(), U(bytes), kSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreEncodingToHex)->Unit(benchmark::kMicrosecond);
+
+// Sized by the input, 16 MiB of digits.
+void BM_CoreDecodingFromHex(benchmark::State &state) {
+    std::string digits(kSize, '0');
+    const HexKernels &k = HexKernelsFor(IsaBest());
+    kHexPlain.encode(&digits[0], U(RandomBytes(kSize / 2)), kSize / 2);
+    std::vector<unsigned char> out(kSize / 2, 1), want(kSize / 2, 2);
+    kHexPlain.decode(want.data(), U(digits), kSize / 2);
+    k.decode(out.data(), U(digits), kSize / 2);
+    if (out != want) state.SkipWithError("wrong bytes");
+    for (auto _ : state) {
+        k.decode(out.data(), U(digits), kSize / 2);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreDecodingFromHex)->Unit(benchmark::kMicrosecond);
+
+// The dump's own work for 2 digits, 16 a line, a space and LF: the line kernel over the
+// whole input into a block made beforehand, as the dump lays lines out.
+void BM_CoreHexLines(benchmark::State &state) {
+    const std::string bytes = RandomBytes(kSize);
+    const HexKernels &k = HexKernelsFor(IsaBest());
+    const size_t lines = kSize / kHexLineBytes;
+    std::vector<unsigned char> out(lines * 3 * kHexLineBytes, 1), want(out.size(), 2);
+    auto run = [&](const HexKernels &kk, unsigned char *w) {
+        for (size_t line = 0; line < lines; ++line) {
+            kk.line(w, U(bytes) + line * kHexLineBytes, ' ');
+            w += 3 * kHexLineBytes - 1;
+            *w++ = '\n';
+        }
+    };
+    run(kHexPlain, want.data());
+    run(k, out.data());
+    if (out != want) state.SkipWithError("wrong dump");
+    for (auto _ : state) {
+        run(k, out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_CoreHexLines)->Unit(benchmark::kMicrosecond);
+
 // ---- Registered functions, through the development host -----------------------------
 
 void BM_FnIsASCIIString(benchmark::State &state) {
@@ -196,5 +255,50 @@ void BM_FnCount(benchmark::State &state) {
     devhost::Release(f);
 }
 BENCHMARK(BM_FnCount)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_FnEncodingToHex(benchmark::State &state) {
+    bench::Bind();
+    HostString s = devhost::NewString(RandomBytes(kSize), EncodingUnknown);
+    for (auto _ : state) {
+        HostString r = EncodingToHexQLX(s);
+        benchmark::DoNotOptimize(r);
+        devhost::Release(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(s);
+}
+BENCHMARK(BM_FnEncodingToHex)->Unit(benchmark::kMicrosecond);
+
+void BM_FnDecodingFromHex(benchmark::State &state) {
+    bench::Bind();
+    HostString bytes = devhost::NewString(RandomBytes(kSize / 2), EncodingUnknown);
+    HostString digits = EncodingToHexQLX(bytes);
+    for (auto _ : state) {
+        HostString r = DecodingFromHexQLX(digits);
+        benchmark::DoNotOptimize(r);
+        devhost::Release(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(bytes);
+    devhost::Release(digits);
+}
+BENCHMARK(BM_FnDecodingFromHex)->Unit(benchmark::kMicrosecond);
+
+// 2 digits a group, 16 groups a line, a space between groups and LF after each line.
+void BM_FnHexstring(benchmark::State &state) {
+    bench::Bind();
+    HostString s = devhost::NewString(RandomBytes(kSize), EncodingUnknown);
+    HostString space = devhost::NewString(" ", EncodingUTF8), lf = devhost::NewString("\n", EncodingUTF8);
+    for (auto _ : state) {
+        HostString r = HexstringQLX(s, 2, 16, nullptr, lf, space, nullptr);
+        benchmark::DoNotOptimize(r);
+        devhost::Release(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    devhost::Release(s);
+    devhost::Release(space);
+    devhost::Release(lf);
+}
+BENCHMARK(BM_FnHexstring)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

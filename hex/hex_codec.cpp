@@ -4,6 +4,7 @@
 // as 0, separators are not recognised, and an odd last byte is dropped.
 #include "frame/hex_digits.h"
 #include "hex/hex.h"
+#include "hex/hex_kernels.h"
 #include "platform/heap.h"
 
 namespace {
@@ -13,7 +14,31 @@ constexpr HexValueTable kDigitValues = MakeHexValueTable(0);
 static_assert(kDigitValues.value[int{'f'}] == 15 && kDigitValues.value[int{'G'}] == 0 && kDigitValues.value[int{'9'}] == 9,
               "digit values");
 
+void PlainEncode(char *out, const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; ++i) WriteHexByte(out + 2 * i, p[i]);
+}
+
+void PlainDecode(unsigned char *out, const unsigned char *p, size_t m) {
+    for (size_t k = 0; k < m; ++k) {
+        out[k] = static_cast<unsigned char>(16 * kDigitValues.value[p[2 * k]] + kDigitValues.value[p[2 * k + 1]]);
+    }
+}
+
+void PlainLine(unsigned char *out, const unsigned char *p, unsigned char spacer) {
+    for (size_t g = 0; g < kHexLineBytes; ++g) {
+        WriteHexByte(out + 3 * g, p[g]);
+        out[3 * g + 2] = spacer;
+    }
+}
+
+const HexKernels &Kernels() {
+    static const HexKernels &best = HexKernelsFor(IsaBest());
+    return best;
+}
+
 }  // namespace
+
+const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLine};
 
 // 2 x n digits tagged ASCII. Nil for nil or empty s, for a text that would be longer
 // than the host's signed 32-bit length, or when the block cannot be had.
@@ -21,10 +46,10 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
     if (s == nullptr || HostStringLength(s) <= 0) return nullptr;
     const int64_t n = HostStringLength(s);
     if (2 * n > INT32_MAX) return nullptr;
-    auto *out = static_cast<char *>(HeapCalloc(static_cast<size_t>(2 * n), 1));
+    // Every digit is written before the block is read.
+    auto *out = static_cast<char *>(HeapAlloc(static_cast<size_t>(2 * n)));
     if (out == nullptr) return nullptr;
-    const unsigned char *p = HostStringData(s);
-    for (int64_t i = 0; i < n; ++i) WriteHexByte(out + 2 * i, p[i]);
+    Kernels().encode(out, HostStringData(s), static_cast<size_t>(n));
     HostString result = MakeHostString(out, static_cast<int32_t>(2 * n), EncodingASCII);
     HeapFree(out);
     return result;
@@ -35,12 +60,9 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
 extern "C" HostString DecodingFromHexQLX(HostString s) {
     if (s == nullptr || HostStringLength(s) < 2) return nullptr;
     const int32_t m = HostStringLength(s) / 2;
-    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(m), 1));
+    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(m)));
     if (out == nullptr) return nullptr;
-    const unsigned char *p = HostStringData(s);
-    for (int32_t k = 0; k < m; ++k) {
-        out[k] = static_cast<unsigned char>(16 * kDigitValues.value[p[2 * k]] + kDigitValues.value[p[2 * k + 1]]);
-    }
+    Kernels().decode(out, HostStringData(s), static_cast<size_t>(m));
     HostString result = MakeHostString(out, m, EncodingUnknown);
     HeapFree(out);
     return result;

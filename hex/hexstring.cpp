@@ -4,17 +4,18 @@
 // full layout: the last line's places beyond the input take the filler text, repeated
 // from its first byte.
 //
-// The digits and the filler go first into one padded text, so that every group is one
-// run copied from it. Only the filler that the last line reads is laid out: the bytes
-// read are the same as if the filler were repeated over a whole line, without a block
-// that grows with the filler's length times the line's.
+// The digits are written straight from the input as each group is laid out, and the
+// filler follows them, repeated from its first byte, where the last line runs past the
+// input. Lines of sixteen two-digit groups with a one-byte spacer, the common dump, are
+// laid out whole by a line kernel (hex/hex_kernels.h).
 //
 // A zero byte in any of the texts ends the result where it is first written, as it would
-// end a C text.
+// end a C text; digits are never zero, so only a text with a zero byte needs the search.
 #include <cstring>
 
 #include "frame/hex_digits.h"
 #include "hex/hex.h"
+#include "hex/hex_kernels.h"
 #include "platform/heap.h"
 
 namespace {
@@ -47,17 +48,34 @@ inline unsigned char *CopyRun(unsigned char *out, const unsigned char *from, siz
 
 unsigned char *Put(unsigned char *out, const Text &t) { return CopyRun(out, t.bytes, t.length); }
 
-// The digits of the n input bytes, then filler bytes up to padLength, repeated from the
-// filler's first byte.
-void FillPaddedDigits(unsigned char *padded, size_t padLength, const unsigned char *input, size_t n,
-                      const Text &filler) {
-    for (size_t i = 0; i < n; ++i) WriteHexByte(padded + 2 * i, input[i]);
-    for (size_t at = 2 * n; at < padLength;) {
-        const size_t run = filler.length < padLength - at ? filler.length : padLength - at;
-        memcpy(padded + at, filler.bytes, run);
-        at += run;
+// The digits of the input in order, then the filler repeated from its first byte.
+struct DigitSource {
+    const unsigned char *input;
+    size_t digits;  // 2 x the input's length
+    Text fill;
+    size_t at = 0;      // digits handed out so far
+    size_t inFill = 0;  // the filler's next byte, once past the digits
+
+    // Writes the next count digits at out and returns the end.
+    unsigned char *Put(unsigned char *out, size_t count) {
+        if ((at & 1) == 0 && (count & 1) == 0 && at + count <= digits) {
+            for (size_t k = 0; k < count; k += 2) WriteHexByte(out + k, input[(at + k) >> 1]);
+            at += count;
+            return out + count;
+        }
+        for (size_t k = 0; k < count; ++k, ++at) {
+            if (at < digits) {
+                out[k] = static_cast<unsigned char>(kHexPairs.pair[input[at >> 1]][at & 1]);
+            } else {
+                out[k] = fill.bytes[inFill];
+                if (++inFill == fill.length) inFill = 0;
+            }
+        }
+        return out + count;
     }
-}
+};
+
+bool HoldsZero(const Text &t) { return t.length > 0 && memchr(t.bytes, 0, t.length) != nullptr; }
 
 }  // namespace
 
@@ -86,35 +104,40 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     if (lineLength > INT32_MAX) return nullptr;
     const int64_t total = lines * lineLength;
     if (total > INT32_MAX) return nullptr;
-    const int64_t padLength = lines * places;
 
-    auto *padded = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(padLength), 1));
-    if (padded == nullptr) return nullptr;
-    // One byte more, zero, as a C text would end.
-    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(total) + 1, 1));
-    if (out == nullptr) {
-        HeapFree(padded);
-        return nullptr;
-    }
-    FillPaddedDigits(padded, static_cast<size_t>(padLength), HostStringData(input), n, fill);
+    // One byte more, zero, as a C text would end; every other byte is written below.
+    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(total) + 1));
+    if (out == nullptr) return nullptr;
 
+    DigitSource source{HostStringData(input), static_cast<size_t>(digits), fill};
     const size_t group = static_cast<size_t>(hexlen);
-    const unsigned char *r = padded;
+    const bool wholeLines = hexlen == 2 && linelen == kHexLineBytes && space.length == 1;
+    static const HexKernels &kernels = HexKernelsFor(IsaBest());
     unsigned char *w = out;
     for (int64_t line = 0; line < lines; ++line) {
         w = Put(w, start);
-        for (int32_t g = 0; g < linelen; ++g) {
-            if (g > 0) w = Put(w, space);
-            w = CopyRun(w, r, group);
-            r += group;
+        if (wholeLines && source.at + 2 * kHexLineBytes <= source.digits) {
+            // The kernel writes one spacer byte after the last group, where the line's
+            // end goes next, or the next line begins, or the spare zero byte lies.
+            kernels.line(w, source.input + source.at / 2, space.bytes[0]);
+            source.at += 2 * kHexLineBytes;
+            w += 3 * kHexLineBytes - 1;
+        } else {
+            for (int32_t g = 0; g < linelen; ++g) {
+                if (g > 0) w = Put(w, space);
+                w = source.Put(w, group);
+            }
         }
         w = Put(w, end);
     }
+    out[total] = 0;
 
-    const void *zero = memchr(out, 0, static_cast<size_t>(total));
-    const int64_t length = zero != nullptr ? static_cast<const unsigned char *>(zero) - out : total;
+    int64_t length = total;
+    if (HoldsZero(start) || HoldsZero(end) || HoldsZero(space) || HoldsZero(fill)) {
+        const void *zero = memchr(out, 0, static_cast<size_t>(total));
+        if (zero != nullptr) length = static_cast<const unsigned char *>(zero) - out;
+    }
     HostString result = MakeHostString(out, static_cast<int32_t>(length), EncodingASCII);
     HeapFree(out);
-    HeapFree(padded);
     return result;
 }

@@ -103,3 +103,28 @@ TEST(HexstringQLX, LongFillerOnWideLines) {
     rbtest::Result r = Dump(Text("A"), 2, 4096, Nil(), Nil(), Nil(), Text(filler));
     EXPECT_EQ(r.bytes, "41" + std::string(2 * 4096 - 2, '.'));
 }
+
+// Lines of sixteen two-digit groups and a one-byte spacer are laid out whole; with an
+// empty end, each line's last spacer byte is written where the next line begins.
+TEST(HexstringQLX, WholeLinesOfTheCommonDumpEqualTheModel) {
+    struct Layout {
+        const char *name;
+        std::string start, end, spacer;
+    };
+    const Layout layouts[] = {{"space and LF", "", "\n", " "},
+                              {"no end", "", "", " "},
+                              {"start, no end", "> ", "", "-"},
+                              {"zero spacer", "", "\n", std::string(1, '\0')},
+                              {"two-byte end", "|", "\r\n", ":"}};
+    std::string input;
+    for (size_t n = 1; n <= 100; ++n) input.push_back(static_cast<char>(n * 73 + 11));
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.name);
+        for (size_t n : {1, 15, 16, 17, 31, 32, 33, 48, 64, 99, 100}) {
+            SCOPED_TRACE("n=" + std::to_string(n));
+            const std::string in = input.substr(0, n);
+            rbtest::Result r = Dump(Bytes(in), 2, 16, Text(l.start), Text(l.end), Bytes(l.spacer), Nil());
+            ASSERT_EQ(r.bytes, reference::HexDump(in, 2, 16, l.start, l.end, l.spacer, "0"));
+        }
+    }
+}

@@ -1,0 +1,179 @@
+// The fast forms of hex encoding and decoding. A digit is worked out from its nibble by
+// arithmetic (or a lane lookup), and a character's value by two unsigned range tests,
+// 0-9 and, with the letter case bit set, a-f; everything else is 0. Whole vectors are
+// done this way and the rest goes through the plain loop, so nothing past the input or
+// the output is touched.
+#include "hex/hex_kernels.h"
+
+#include "frame/hex_digits.h"
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Word: eight digits or four bytes go out in one store, built in memory order.
+void WordEncode(char *out, const unsigned char *p, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        unsigned char digits[8];
+        for (int k = 0; k < 4; ++k) WriteHexByte(digits + 2 * k, p[i + k]);
+        memcpy(out + 2 * i, digits, 8);
+    }
+    kHexPlain.encode(out + 2 * i, p + i, n - i);
+}
+
+void WordDecode(unsigned char *out, const unsigned char *p, size_t m) {
+    size_t k = 0;
+    for (; k + 8 <= m; k += 8) {
+        unsigned char bytes[8];
+        kHexPlain.decode(bytes, p + 2 * k, 8);
+        StoreWord(out + k, LoadWord(bytes));
+    }
+    kHexPlain.decode(out + k, p + 2 * k, m - k);
+}
+
+// A line needs byte shuffles to pay; without them it is the plain one.
+void PlainLine(unsigned char *out, const unsigned char *p, unsigned char spacer) { kHexPlain.line(out, p, spacer); }
+
+constexpr HexKernels kHexWord = {WordEncode, WordDecode, PlainLine};
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+
+inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+// '0' + v for v below 10, 'A' + v - 10 above.
+inline __m128i Digits128(__m128i v) {
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+    return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')), letters);
+}
+
+void Sse2Encode(char *out, const unsigned char *p, size_t n) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = Load128(p + i);
+        const __m128i hi = Digits128(_mm_and_si128(_mm_srli_epi16(x, 4), low));
+        const __m128i lo = Digits128(_mm_and_si128(x, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i), _mm_unpacklo_epi8(hi, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i + 16), _mm_unpackhi_epi8(hi, lo));
+    }
+    kHexPlain.encode(out + 2 * i, p + i, n - i);
+}
+
+// Unsigned x <= limit, lane by lane.
+inline __m128i AtMost128(__m128i x, char limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(limit)), x); }
+
+inline __m128i Values128(__m128i c) {
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    return _mm_or_si128(_mm_and_si128(AtMost128(digit, 9), digit),
+                        _mm_and_si128(AtMost128(letter, 5), _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Eight bytes from sixteen values: in each 16-bit lane the first character is the low
+// byte, as x86 lays lanes out.
+inline __m128i Pairs128(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(v, 8));
+}
+
+void Sse2Decode(unsigned char *out, const unsigned char *p, size_t m) {
+    size_t k = 0;
+    for (; k + 16 <= m; k += 16) {
+        const __m128i a = Pairs128(Values128(Load128(p + 2 * k)));
+        const __m128i b = Pairs128(Values128(Load128(p + 2 * k + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(a, b));
+    }
+    kHexPlain.decode(out + k, p + 2 * k, m - k);
+}
+
+constexpr HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLine};
+
+RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t n) {
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const __m256i table = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
+                                           '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = Load256(p + i);
+        const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(x, 4), low));
+        const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(x, low));
+        // Interleaving works within each 128-bit half; the halves are put in order after.
+        const __m256i first = _mm256_unpacklo_epi8(hi, lo), second = _mm256_unpackhi_epi8(hi, lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    Sse2Encode(out + 2 * i, p + i, n - i);
+}
+
+RBSTRINGS_TARGET_AVX2 inline __m256i AtMost256(__m256i x, char limit) {
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(limit)), x);
+}
+
+RBSTRINGS_TARGET_AVX2 inline __m256i Values256(__m256i c) {
+    const __m256i digit = _mm256_sub_epi8(c, _mm256_set1_epi8('0'));
+    const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    return _mm256_or_si256(_mm256_and_si256(AtMost256(digit, 9), digit),
+                           _mm256_and_si256(AtMost256(letter, 5), _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
+}
+
+RBSTRINGS_TARGET_AVX2 inline __m256i Pairs256(__m256i v) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x00FF)), 4), _mm256_srli_epi16(v, 8));
+}
+
+RBSTRINGS_TARGET_AVX2 void Avx2Decode(unsigned char *out, const unsigned char *p, size_t m) {
+    size_t k = 0;
+    for (; k + 32 <= m; k += 32) {
+        const __m256i a = Pairs256(Values256(Load256(p + 2 * k)));
+        const __m256i b = Pairs256(Values256(Load256(p + 2 * k + 32)));
+        // Packing works within each 128-bit half: the quarters come out as 0, 2, 1, 3.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), packed);
+    }
+    Sse2Decode(out + k, p + 2 * k, m - k);
+}
+
+// The 32 digits of a line are spread to their places by byte shuffles; a place whose
+// index has the high bit set takes 0 and then the spacer.
+RBSTRINGS_TARGET_AVX2 void Avx2Line(unsigned char *out, const unsigned char *p, unsigned char spacer) {
+    constexpr char S = static_cast<char>(0x80);
+    const __m128i table = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hi = _mm_shuffle_epi8(table, _mm_and_si128(_mm_srli_epi16(x, 4), low));
+    const __m128i lo = _mm_shuffle_epi8(table, _mm_and_si128(x, low));
+    const __m128i d0 = _mm_unpacklo_epi8(hi, lo), d1 = _mm_unpackhi_epi8(hi, lo);  // digits 0-15, 16-31
+    const __m128i sp = _mm_set1_epi8(static_cast<char>(spacer));
+    const __m128i i0 = _mm_setr_epi8(0, 1, S, 2, 3, S, 4, 5, S, 6, 7, S, 8, 9, S, 10);
+    const __m128i i1a = _mm_setr_epi8(11, S, 12, 13, S, 14, 15, S, S, S, S, S, S, S, S, S);
+    const __m128i i1b = _mm_setr_epi8(S, S, S, S, S, S, S, S, 0, 1, S, 2, 3, S, 4, 5);
+    const __m128i i2 = _mm_setr_epi8(S, 6, 7, S, 8, 9, S, 10, 11, S, 12, 13, S, 14, 15, S);
+    const __m128i m0 = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    const __m128i m1 = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i m2 = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
+    const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(d0, i0), _mm_and_si128(sp, m0));
+    const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(d0, i1a), _mm_shuffle_epi8(d1, i1b)), _mm_and_si128(sp, m1));
+    const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(d1, i2), _mm_and_si128(sp, m2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
+}
+
+constexpr HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Line};
+
+#endif
+
+}  // namespace
+
+const HexKernels &HexKernelsFor(Isa isa) {
+#if defined(RBSTRINGS_HAVE_SSE2)
+    return *IsaPick(isa, &kHexPlain, &kHexWord, &kHexSse2, &kHexAvx2);
+#else
+    return *IsaPick<HexKernels>(isa, &kHexPlain, &kHexWord, nullptr, nullptr);
+#endif
+}

@@ -1,0 +1,25 @@
+// Hex encoding and decoding as kernels over plain memory. The plain table, in
+// hex/hex_codec.cpp, states the behaviour.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/cpu.h"
+
+// The input bytes of one line of the common dump: two digits a group, a group a byte.
+constexpr size_t kHexLineBytes = 16;
+
+struct HexKernels {
+    // The 2n upper-case digits of the n bytes at p, high digit first.
+    void (*encode)(char *out, const unsigned char *p, size_t n);
+    // The m bytes of the 2m characters at p, read pair by pair, a character that is no
+    // hex digit counting as 0.
+    void (*decode)(unsigned char *out, const unsigned char *p, size_t m);
+    // The kHexLineBytes bytes at p as groups of two digits, each followed by the spacer:
+    // 3 x kHexLineBytes bytes, the last of them a spacer that the caller overwrites or
+    // has room for.
+    void (*line)(unsigned char *out, const unsigned char *p, unsigned char spacer);
+};
+
+extern const HexKernels kHexPlain;
+const HexKernels &HexKernelsFor(Isa isa);

@@ -1,0 +1,55 @@
+// Every fast form of hex encoding and decoding against the plain loops: encoding over
+// bytes of every value, decoding over digits of both cases with a non-digit, or a byte
+// next to a digit range, at every position.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hex/hex_kernels.h"
+#include "tests/frame/kernel_sweep.h"
+
+TEST(HexKernels, EveryFormEncodesWhatThePlainLoopEncodes) {
+    for (Isa isa : ksweep::FastIsas()) {
+        SCOPED_TRACE(IsaName(isa));
+        const auto fast = HexKernelsFor(isa).encode;
+        ksweep::SweepMarked(ksweep::AllBytes(), ksweep::AllBytes(), [&](const unsigned char *p, size_t n) {
+            std::vector<char> want(2 * n + 1, 'z'), got(2 * n + 1, 'z');
+            kHexPlain.encode(want.data(), p, n);
+            fast(got.data(), p, n);
+            return want == got;
+        });
+    }
+}
+
+TEST(HexKernels, EveryFormDecodesWhatThePlainLoopDecodes) {
+    const std::string digits = "0123456789ABCDEFabcdef";
+    // The neighbours of each range, and bytes that the case bit folds onto a letter.
+    const std::string edges = std::string("/:@G`g\x10\x1A\x30\xB0\xC1\xE6\xFF\x00", 14) + ksweep::AllBytes();
+    for (Isa isa : ksweep::FastIsas()) {
+        SCOPED_TRACE(IsaName(isa));
+        const auto fast = HexKernelsFor(isa).decode;
+        ksweep::SweepMarked(digits, edges, [&](const unsigned char *p, size_t n) {
+            const size_t m = n / 2;
+            std::vector<unsigned char> want(m + 1, 0xA5), got(m + 1, 0xA5);
+            kHexPlain.decode(want.data(), p, m);
+            fast(got.data(), p, m);
+            return want == got;
+        });
+    }
+}
+
+TEST(HexKernels, EveryFormLaysOutALineAsThePlainLoopDoes) {
+    for (Isa isa : ksweep::FastIsas()) {
+        SCOPED_TRACE(IsaName(isa));
+        const auto fast = HexKernelsFor(isa).line;
+        ksweep::SweepMarked(ksweep::AllBytes(), ksweep::AllBytes(), [&](const unsigned char *p, size_t n) {
+            if (n < kHexLineBytes) return true;
+            const unsigned char spacer = p[0];
+            // The line read from the input's last bytes, so a read past them shows.
+            std::vector<unsigned char> want(3 * kHexLineBytes + 1, 0xA5), got(3 * kHexLineBytes + 1, 0xA5);
+            kHexPlain.line(want.data(), p + n - kHexLineBytes, spacer);
+            fast(got.data(), p + n - kHexLineBytes, spacer);
+            return want == got;
+        });
+    }
+}
