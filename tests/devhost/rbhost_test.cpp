@@ -252,12 +252,13 @@ TEST(Rbhost, TextPrefixTakesSyntaxLiterallyAndRawTagsBytesAsTheyAre) {
     };
     const std::string latin1 = TempFile("caf\xE9");
     const Case cases[] = {
-        {{"call", "RemoveHTMLTagsWithQLX", "a<br>b", "text:-"}, "unread", "a--b"},
+        // Standard input is empty: had it been read, the replacement would be too.
+        {{"call", "RemoveHTMLTagsWithQLX", "a<br>b", "text:-"}, "", "a--b"},
         {{"call", "NativeStringQLX", "text:nil"}, "", "nil"},
         {{"call", "NativeStringQLX", "text:@x"}, "", "@x"},
         {{"call", "NativeStringQLX", "text:hex:41"}, "", "hex:41"},
         {{"call", "NativeStringQLX", "text:text:"}, "", "text:"},
-        {{"--show", "call", "UnicodeStringQLX", "utf16:text:-"}, "unread", "UTF16, 2 bytes\n2D 00\n"},
+        {{"--show", "call", "UnicodeStringQLX", "utf16:text:-"}, "", "UTF16, 2 bytes\n2D 00\n"},
         {{"--show", "call", "NativeStringQLX", "latin1:raw:@" + latin1}, "", "UTF8, 5 bytes\n63 61 66 C3 A9\n"},
         {{"--show", "call", "NativeStringQLX", "latin1:raw:-"}, "\xE9", "UTF8, 2 bytes\nC3 A9\n"},
         {{"--show", "call", "EncodingToHexQLX", "raw:-"}, "\xFF", "ASCII, 2 bytes\n46 46\n"},  // tagged UTF-8, unchecked
