@@ -1,7 +1,8 @@
 // rbhost: the development host on the command line. It loads the plug-in, lists what it
 // registered, calls one function with arguments read by the declared parameter types,
-// and runs a short tour of the functions. Bad use is one line on standard error and
-// exit status 2.
+// runs scripts of calls in one loaded plug-in, describes the functions from the
+// reference table, and runs a short tour of the functions. Bad use is one line on
+// standard error and exit status 2; output that cannot be written is exit status 1.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +44,8 @@ const char kUsage[] =
     "                       run a file of calls (- for standard input) in one loaded\n"
     "                       plug-in, printing each result on one line as --show does\n"
     "  describe NAME        what a function's parameters mean, its modes or kinds, its\n"
-    "                       failure value and its result's encoding\n"
+    "                       failure value and its result's encoding (describe --markdown:\n"
+    "                       all of them, as the README's reference)\n"
     "  demo                 a short tour of every registered function\n"
     "\n"
     "options (before the command):\n"
