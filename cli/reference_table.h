@@ -28,6 +28,18 @@ struct FunctionDoc {
 };
 
 // clang-format off
+// Shared by the two marker functions.
+constexpr const char *kMarkerKinds =
+    "Marker kinds:\n"
+    "0  no marker\n"
+    "1  EF BB BF, UTF-8\n"
+    "2  the UTF-16 mark in the processor's byte order (never detected)\n"
+    "3  FE FF, UTF-16 big-endian\n"
+    "4  FF FE, UTF-16 little-endian\n"
+    "5  the UTF-32 mark in the processor's byte order (never detected)\n"
+    "6  00 00 FE FF, UTF-32 big-endian\n"
+    "7  FF FE 00 00, UTF-32 little-endian (found before kind 4)";
+
 constexpr OverloadDoc kOverloads[] = {
     {"RandomBytesStringQLX(Length as integer, ASCII as boolean=false) as string",
      "Length random bytes, or random printable ASCII. Drawn from the C library's `rand`: not for keys or passwords",
@@ -180,21 +192,14 @@ constexpr FunctionDoc kFunctions[] = {
     {"ClearStringContentQLX",
      "The only function that changes its argument: every variable that refers to the same string sees the zeros.",
      "none; a nil s is left alone", "none"},
-    {"DetectUnicodeMarkersQLX",
-     "Marker kinds:\n"
-     "0  no marker\n"
-     "1  EF BB BF, UTF-8\n"
-     "2  the UTF-16 mark in the processor's byte order (never detected)\n"
-     "3  FE FF, UTF-16 big-endian\n"
-     "4  FF FE, UTF-16 little-endian\n"
-     "5  the UTF-32 mark in the processor's byte order (never detected)\n"
-     "6  00 00 FE FF, UTF-32 big-endian\n"
-     "7  FF FE 00 00, UTF-32 little-endian (found before kind 4)",
+    {"DetectUnicodeMarkersQLX", kMarkerKinds,
      "0 for nil or empty s", "an integer: 0, 1, 3, 4, 6 or 7"},
-    {"GetUnicodeMarkersQLX",
-     "The kinds are those of DetectUnicodeMarkersQLX. The mark is made as text of its encoding and handed back as the "
-     "host's UTF-8 form of that text, so every kind gives the three bytes EF BB BF.",
-     "nil for a kind outside 1 to 7", "UTF8"},
+    {"GetUnicodeMarkersQLX", kMarkerKinds,
+     "nil for a kind outside 1 to 7",
+     "UTF8: the mark is made as text of its kind's encoding and handed back as the host's UTF-8 form of that text. "
+     "Kind 1, and a mark in the processor's own byte order, gives EF BB BF (U+FEFF); a mark in the other order is read "
+     "by the host as what its units are in this order (on a little-endian processor the development host gives "
+     "EF BF BE, U+FFFE, for kind 3 and EF BF BD, U+FFFD, for kind 6)"},
     {"StringIsHTMLreadyQLX",
      "True when no byte is `\"`, `&`, `'`, `<`, `>` or 0x80 and above, and the string is tagged MacRoman, WindowsLatin1, "
      "ASCII or UTF8; such text comes back from EncodingToHTMLQLX unchanged.",
