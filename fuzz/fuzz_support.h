@@ -2,10 +2,12 @@
 // take the result's bytes and release it, and the checks every input must pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "devhost/devhost.h"
 #include "frame/host.h"
@@ -35,13 +37,74 @@ inline HostString Make(const std::string &bytes, uint32_t encoding = EncodingUTF
 struct Taken {
     bool nil;
     std::string bytes;
+    uint32_t encoding;
 };
 
-// The result's bytes; the result is released.
+// The result's bytes and tag; the result is released.
 inline Taken Take(HostString s) {
-    Taken t{s == nullptr, devhost::Bytes(s)};
+    Taken t{s == nullptr, devhost::Bytes(s), HostStringEncoding(s)};
     if (s != nullptr) devhost::Release(s);
     return t;
+}
+
+// Reads an input from the front: parameters first, texts after. Past the end every read
+// gives zeros or nothing, so any input, the empty one included, is a whole test.
+class Input {
+public:
+    Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    int32_t Int32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+        return static_cast<int32_t>(v);
+    }
+    size_t Left() const { return size_ - pos_; }
+    std::string Take(size_t n) {
+        n = n < Left() ? n : Left();
+        std::string s(reinterpret_cast<const char *>(data_ + pos_), n);
+        pos_ += n;
+        return s;
+    }
+    std::string Rest() { return Take(Left()); }
+    // A text of up to max bytes, its length read first.
+    std::string Text(size_t max) { return Take(max ? Byte() % (max + 1) : 0); }
+
+private:
+    const uint8_t *data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Nil or a string of the bytes, by one bit of a selector.
+inline HostString MakeOrNil(bool nil, const std::string &bytes, uint32_t encoding = EncodingUTF8) {
+    return nil ? nullptr : Make(bytes, encoding);
+}
+
+inline void Release(HostString s) {
+    if (s != nullptr) devhost::Release(s);
+}
+
+// The UTF-8 of code points (no surrogates), written out here rather than by the host.
+inline std::string Utf8(const std::vector<uint32_t> &text) {
+    std::string s;
+    for (uint32_t c : text) {
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else if (c < 0x800) {
+            s += static_cast<char>(0xC0 | c >> 6);
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += static_cast<char>(0xE0 | c >> 12);
+            s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | c >> 18);
+            s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
 }
 
 // After each input: nothing of the plug-in's is left but what the target still holds.

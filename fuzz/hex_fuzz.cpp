@@ -1,28 +1,71 @@
-// Hex: decoding the encoding gives the bytes back; dumps never fail. The first bytes
-// pick the group and line sizes, the rest is split into the dump's texts.
+// Hex: encoding and decoding against the plain models (upper-case digits, lenient pairs),
+// and dumps against the place-by-place model for group and line sizes, texts and fillers
+// that the input chooses.
 #include "fuzz/fuzz_support.h"
 #include "hex/hex.h"
+#include "tests/reference/hex.h"
+
+namespace {
+
+void Codec(const std::string &text) {
+    HostString s = fuzz::Make(text, EncodingUnknown);
+    HostString hex = EncodingToHexQLX(s);
+    const std::string digits = devhost::Bytes(hex);
+    fuzz::Check((hex == nullptr) == text.empty() && digits == reference::HexEncode(text), "hex encoding against the model");
+    fuzz::Check(hex == nullptr || HostStringEncoding(hex) == EncodingASCII, "hex digits tagged ASCII");
+    fuzz::Taken back = fuzz::Take(DecodingFromHexQLX(hex));
+    fuzz::Take(hex);
+    fuzz::Check(text.empty() || (!back.nil && back.bytes == text), "hex round trip");
+
+    fuzz::Taken raw = fuzz::Take(DecodingFromHexQLX(s));
+    fuzz::Check(raw.nil == (text.size() < 2) && raw.bytes == reference::HexDecode(text), "hex decoding against the model");
+    fuzz::Check(raw.nil || raw.encoding == EncodingUnknown, "decoded bytes tagged binary");
+    devhost::Release(s);
+}
+
+void Dump(fuzz::Input &in) {
+    const uint8_t shape = in.Byte();
+    // Mostly small sizes, where lines and groups turn often; now and then any value.
+    int32_t hexlen = static_cast<int8_t>(in.Byte()) % 20, linelen = static_cast<int8_t>(in.Byte()) % 20;
+    if (shape & 0x80) hexlen = in.Int32();
+    if (shape & 0x40) linelen = in.Int32();
+    std::string texts[4];
+    HostString parts[4];
+    for (int i = 0; i < 4; ++i) {
+        texts[i] = in.Text(6);
+        parts[i] = fuzz::MakeOrNil(shape >> i & 1, texts[i], EncodingUnknown);
+        if (parts[i] == nullptr) texts[i].clear();
+    }
+    const std::string input = in.Rest();
+    HostString s = fuzz::Make(input, EncodingUnknown);
+    const int64_t places = static_cast<int64_t>(hexlen) * linelen;
+    const bool small = hexlen > 0 && linelen > 0 && places <= 4096;
+    // Sizes between would only make the dump slow; past the host's limit it is nil at once.
+    const bool beyond = hexlen > 0 && linelen > 0 && places > INT32_MAX;
+    if (!small && !beyond && hexlen > 0 && linelen > 0) {
+        for (HostString p : parts) fuzz::Release(p);
+        devhost::Release(s);
+        return;
+    }
+    fuzz::Taken got = fuzz::Take(HexstringQLX(s, hexlen, linelen, parts[0], parts[1], parts[2], parts[3]));
+    if (small) {
+        const std::string expected = reference::HexDump(input, hexlen, linelen, texts[0], texts[1], texts[2], texts[3]);
+        fuzz::Check(got.nil == expected.empty() && got.bytes == expected, "dump against the place-by-place model");
+    } else {
+        fuzz::Check(got.nil, "dump with no group or line size, or past the host's limit");
+    }
+    fuzz::Check(got.nil || got.encoding == EncodingASCII, "dump tagged ASCII");
+    for (HostString p : parts) fuzz::Release(p);
+    devhost::Release(s);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bind();
-    const std::string text(reinterpret_cast<const char *>(data), size);
-    HostString s = fuzz::Make(text, EncodingUnknown);
-
-    HostString hex = EncodingToHexQLX(s);
-    fuzz::Taken back = fuzz::Take(DecodingFromHexQLX(hex));
-    fuzz::Take(hex);
-    if (!text.empty()) fuzz::Check(!back.nil && back.bytes == text, "hex round trip");
-    fuzz::Take(DecodingFromHexQLX(s));
-
-    const int32_t hexlen = size > 0 ? static_cast<int8_t>(data[0]) % 40 : 0;
-    const int32_t linelen = size > 1 ? static_cast<int8_t>(data[1]) % 40 : 0;
-    const std::string rest = size > 2 ? text.substr(2) : std::string();
-    HostString parts[4];
-    for (int i = 0; i < 4; ++i) parts[i] = fuzz::Make(rest.substr(std::min(rest.size(), size_t(i) * 2), 2));
-    fuzz::Take(HexstringQLX(s, hexlen, linelen, parts[0], parts[1], parts[2], parts[3]));
-    for (HostString p : parts) devhost::Release(p);
-
-    devhost::Release(s);
+    Codec(std::string(reinterpret_cast<const char *>(data), size));
+    fuzz::Input in(data, size);
+    Dump(in);
     fuzz::CheckNothingLeft(0);
     return 0;
 }

@@ -1,29 +1,109 @@
-// HTML: decoding the encoder's output gives the text back (as the host reads it, with
-// malformed UTF-8 replaced); decoding and tag removal never fail on any input.
+// HTML: what the encoder writes is plain ASCII in which every '&' begins a reference and
+// no character of mark-up is left, HTML-ready text comes through it unchanged, and
+// decoding it gives the text back (as the host reads it, malformed UTF-8 replaced); tag
+// removal and the readiness test against their models, in any encoding.
 #include "fuzz/fuzz_support.h"
 #include "html/html.h"
+#include "tests/reference/html.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz::Bind();
-    const std::string text(reinterpret_cast<const char *>(data), size);
-    HostString s = fuzz::Make(text);
+namespace {
 
+constexpr uint32_t kTags[] = {EncodingUTF8, EncodingUTF16, EncodingMacRoman, EncodingWindowsLatin1, EncodingASCII,
+                              EncodingUnknown, EncodingUTF32};
+
+bool AsciiLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "&name;" or "&#digits;" at every '&', and no byte of 0x80 or above, '<', '>', '"' or
+// '\''.
+bool SafeHtml(const std::string &s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || c == '<' || c == '>' || c == '"' || c == '\'') return false;
+        if (c != '&') continue;
+        size_t j = i + 1;
+        const bool numeric = j < s.size() && s[j] == '#';
+        if (numeric) ++j;
+        const size_t first = j;
+        while (j < s.size() && (numeric ? s[j] >= '0' && s[j] <= '9' : AsciiLetterOrDigit(s[j]))) ++j;
+        if (j == first || j >= s.size() || s[j] != ';') return false;
+        i = j;
+    }
+    return true;
+}
+
+std::string HostUtf8(const std::string &bytes, uint32_t tag) {
+    return devhost::ConvertBytes(bytes, tag, EncodingUTF8).value_or("");
+}
+
+// The text as the entity functions read it: the host's UTF-16 of it, whole units only,
+// brought to UTF-8.
+std::string ThroughUtf16(const std::string &text, uint32_t tag) {
+    std::string wide = devhost::ConvertBytes(text, tag, EncodingUTF16).value_or("");
+    if (wide.size() % 2) wide.pop_back();
+    return HostUtf8(wide, EncodingUTF16);
+}
+
+void Encoder(const std::string &text, uint32_t tag) {
+    HostString s = fuzz::Make(text, tag);
     HostString encoded = EncodingToHTMLQLX(s);
+    const std::string out = devhost::Bytes(encoded);
+    fuzz::Check((encoded == nullptr) == text.empty(), "HTML encoding is nil only for empty text");
+    fuzz::Check(SafeHtml(out), "HTML encoding is ASCII, references and no mark-up");
+    fuzz::Check(StringIsHTMLreadyQLX(encoded) == (encoded == nullptr || out.find('&') == std::string::npos),
+                "the encoding is HTML-ready but for its references");
+    if (reference::IsHtmlReady(false, text, tag) && !text.empty()) {
+        fuzz::Check(out == text, "HTML-ready text comes through the encoder unchanged");
+    }
     fuzz::Taken back = fuzz::Take(DecodingFromHTMLQLX(encoded));
     fuzz::Take(encoded);
     if (!text.empty()) {
-        auto wide = devhost::ConvertBytes(text, EncodingUTF8, EncodingUTF16);
-        auto expected = devhost::ConvertBytes(*wide, EncodingUTF16, EncodingUTF8);
-        fuzz::Check(!back.nil && back.bytes == *expected, "HTML round trip");
+        const std::string expected = ThroughUtf16(text, tag);
+        fuzz::Check(back.bytes == expected && back.nil == expected.empty(), "HTML round trip");
     }
-    fuzz::Take(DecodingFromHTMLQLX(s));
-    fuzz::Take(RemoveHTMLTagsQLX(s));
-    HostString r = fuzz::Make(text.substr(0, 3));
-    fuzz::Take(RemoveHTMLTagsWithQLX(s, r));
-    devhost::Release(r);
-    StringIsHTMLreadyQLX(s);
-
     devhost::Release(s);
+}
+
+void Readers(const std::string &text, uint32_t tag, const std::string &replacement, uint32_t replacementTag,
+             bool nilReplacement) {
+    HostString s = fuzz::Make(text, tag);
+    fuzz::Check(StringIsHTMLreadyQLX(s) == reference::IsHtmlReady(false, text, tag), "readiness against the model");
+
+    // Text without '&' holds no reference, so decoding gives the host's reading of it.
+    fuzz::Taken decoded = fuzz::Take(DecodingFromHTMLQLX(s));
+    if (text.find('&') == std::string::npos) {
+        const std::string expected = ThroughUtf16(text, tag);
+        fuzz::Check(decoded.bytes == expected && decoded.nil == expected.empty(), "decoding text without references");
+    }
+
+    HostString r = fuzz::MakeOrNil(nilReplacement, replacement, replacementTag);
+    const std::string utf8 = HostUtf8(text, tag);
+    const std::string with = nilReplacement ? std::string() : HostUtf8(replacement, replacementTag);
+    const struct {
+        HostString got;
+        std::string expected;
+    } removals[] = {{RemoveHTMLTagsQLX(s), reference::RemoveTags(utf8, "")},
+                    {RemoveHTMLTagsWithQLX(s, r), reference::RemoveTags(utf8, with)}};
+    for (const auto &removal : removals) {
+        fuzz::Taken t = fuzz::Take(removal.got);
+        fuzz::Check(t.nil == removal.expected.empty() && t.bytes == removal.expected, "tag removal against the model");
+        fuzz::Check(t.nil || t.encoding == EncodingUTF8, "tag removal tagged UTF-8");
+    }
+    fuzz::Release(r);
+    devhost::Release(s);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::Bind();
+    fuzz::Input in(data, size);
+    const uint8_t shape = in.Byte();
+    const uint32_t tag = shape & 0x80 ? kTags[(shape & 7) % 7] : EncodingUTF8;
+    const uint32_t replacementTag = kTags[(shape >> 3 & 7) % 7];
+    const std::string replacement = in.Text(4);
+    const std::string text = in.Rest();
+    Encoder(text, tag);
+    Readers(text, tag, replacement, replacementTag, shape & 0x40);
     fuzz::CheckNothingLeft(0);
     return 0;
 }

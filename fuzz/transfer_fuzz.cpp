@@ -1,30 +1,122 @@
-// URL and quoted-printable: decoding never fails, and decoding what was encoded gives
-// the input back (quoted-printable gives each line break as one LF). The first byte
-// picks options, the second the line length.
+// URL and quoted-printable: every form against the plain models, the properties each
+// encoding must have whatever the model says (the output alphabet; line lengths, bytes
+// and breaks), and decoding what was encoded gives the input back (quoted-printable
+// gives each line break as one LF). The first bytes pick options and the line length.
 #include "fuzz/fuzz_support.h"
 #include "tests/reference/transfer.h"
 #include "transfer/transfer.h"
 
+namespace {
+
+bool UpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// The unescaped characters, '+' and "%XX" with upper-case digits, nothing else.
+bool UrlAlphabet(const std::string &s, bool form) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '%') {
+            if (i + 2 >= s.size() || !UpperHex(s[i + 1]) || !UpperHex(s[i + 2])) return false;
+            if (form && s[i + 1] == '2' && s[i + 2] == '0') return false;  // form mode writes the space as '+'
+            i += 2;
+        } else if (!reference::UrlUnreserved(c) && c != '+') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Url(const std::string &text, int32_t options) {
+    HostString s = fuzz::Make(text, EncodingUnknown);
+    const struct {
+        HostString got;
+        int32_t options;
+    } encodings[] = {{EncodingToURL1QLX(s), 0}, {EncodingToURL2QLX(s, options), options}};
+    for (const auto &e : encodings) {
+        const std::string encoded = devhost::Bytes(e.got);
+        fuzz::Check((e.got == nullptr) == text.empty(), "URL encoding is nil only for empty input");
+        fuzz::Check(encoded == reference::UrlEncode(text, e.options), "URL encoding against the model");
+        fuzz::Check(UrlAlphabet(encoded, e.options & 1), "URL encoding writes only its alphabet");
+        fuzz::Check(e.got == nullptr || HostStringEncoding(e.got) == EncodingASCII, "URL encoding tagged ASCII");
+        fuzz::Taken back = fuzz::Take(DecodingFromURL2QLX(e.got, e.options));
+        fuzz::Check(text.empty() || (!back.nil && back.bytes == text), "URL round trip");
+        fuzz::Take(e.got);
+    }
+    const struct {
+        HostString got;
+        int32_t options;
+    } decodings[] = {{DecodingFromURL1QLX(s), 0}, {DecodingFromURL2QLX(s, options), options}};
+    for (const auto &d : decodings) {
+        fuzz::Taken t = fuzz::Take(d.got);
+        fuzz::Check(t.nil == text.empty() && t.bytes == reference::UrlDecode(text, d.options),
+                    "URL decoding against the model");
+        fuzz::Check(t.nil || t.encoding == EncodingUnknown, "URL decoding tagged binary");
+    }
+    devhost::Release(s);
+}
+
+// Every line within the length's allowance (once an escape fits, from 5), only printable
+// ASCII, space and tab, no space or tab before a break, and the output ends in a break.
+void CheckQpLines(const std::string &out, int64_t lineLen) {
+    fuzz::Check(out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0, "quoted-printable ends in CR LF");
+    size_t start = 0;
+    while (start < out.size()) {
+        const size_t end = out.find("\r\n", start);
+        fuzz::Check(end != std::string::npos, "quoted-printable: CR only in CR LF");
+        for (size_t i = start; i < end; ++i) {
+            const char c = out[i];
+            fuzz::Check((c >= '!' && c <= '~') || c == ' ' || c == '\t', "quoted-printable writes printable ASCII");
+        }
+        if (end > start) fuzz::Check(out[end - 1] != ' ' && out[end - 1] != '\t', "no space or tab before a break");
+        if (lineLen >= 5) fuzz::Check(static_cast<int64_t>(end - start) <= lineLen - 1, "line within its length");
+        start = end + 2;
+    }
+}
+
+void QuotedPrintable(const std::string &text, int32_t lineLen) {
+    HostString s = fuzz::Make(text, EncodingUnknown);
+    // The one-argument form sets 72, so the length a shorter request leaves is known.
+    HostString at72 = EncodingToQuotedPrintable1QLX(s);
+    HostString atLen = EncodingToQuotedPrintable2QLX(s, lineLen);
+    const int64_t kept = lineLen >= 2 ? lineLen : 72;
+    const struct {
+        HostString got;
+        int64_t lineLen;
+    } encodings[] = {{at72, 72}, {atLen, kept}};
+    for (const auto &e : encodings) {
+        const std::string encoded = devhost::Bytes(e.got);
+        fuzz::Check((e.got == nullptr) == text.empty(), "quoted-printable is nil only for empty input");
+        fuzz::Check(e.got == nullptr || HostStringEncoding(e.got) == EncodingASCII, "quoted-printable tagged ASCII");
+        if (e.got == nullptr) continue;
+        CheckQpLines(encoded, e.lineLen);
+        fuzz::Check(encoded == reference::QpEncode(text, e.lineLen), "quoted-printable against the group model");
+        fuzz::Taken plain = fuzz::Take(DecodingFromQuotedPrintableQLX(e.got));
+        const std::string expected = reference::WithLfBreaks(text);
+        fuzz::Check(plain.bytes == expected && plain.nil == expected.empty(), "quoted-printable round trip");
+    }
+    fuzz::Take(at72);
+    fuzz::Take(atLen);
+    EncodingToQuotedPrintable1QLX(nullptr);  // back to 72 for whatever runs next
+
+    fuzz::Taken decoded = fuzz::Take(DecodingFromQuotedPrintableQLX(s));
+    const std::string expected = reference::QpDecode(text);
+    fuzz::Check(decoded.nil == expected.empty() && decoded.bytes == expected, "quoted-printable decoding against the model");
+    fuzz::Check(decoded.nil || decoded.encoding == EncodingASCII, "quoted-printable decoding tagged ASCII");
+    devhost::Release(s);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bind();
-    const int32_t options = size > 0 ? static_cast<int8_t>(data[0]) : 0;
-    const int32_t lineLen = size > 1 ? data[1] % 100 : 72;
-    const std::string text(reinterpret_cast<const char *>(data), size);
-    HostString s = fuzz::Make(text);
-
-    HostString encoded = EncodingToURL2QLX(s, options);
-    fuzz::Taken back = fuzz::Take(DecodingFromURL2QLX(encoded, options));
-    if (!text.empty()) fuzz::Check(!back.nil && back.bytes == text, "URL round trip");
-    fuzz::Take(encoded);
-    fuzz::Take(DecodingFromURL1QLX(s));
-
-    HostString qp = EncodingToQuotedPrintable2QLX(s, lineLen);
-    fuzz::Taken plain = fuzz::Take(DecodingFromQuotedPrintableQLX(qp));
-    if (!text.empty()) fuzz::Check(plain.bytes == reference::WithLfBreaks(text), "quoted-printable round trip");
-    fuzz::Take(qp);
-    fuzz::Take(DecodingFromQuotedPrintableQLX(s));
-
-    devhost::Release(s);
+    fuzz::Input in(data, size);
+    const uint8_t shape = in.Byte();
+    int32_t options = static_cast<int8_t>(in.Byte());
+    int32_t lineLen = in.Byte() % 100;
+    if (shape & 1) options = in.Int32();
+    if (shape & 2) lineLen = in.Int32();
+    const std::string text = in.Rest();
+    Url(text, options);
+    QuotedPrintable(text, lineLen);
     fuzz::CheckNothingLeft(0);
     return 0;
 }
