@@ -47,7 +47,8 @@ void Encoder(const std::string &text, uint32_t tag) {
     HostString s = fuzz::Make(text, tag);
     HostString encoded = EncodingToHTMLQLX(s);
     const std::string out = devhost::Bytes(encoded);
-    fuzz::Check((encoded == nullptr) == text.empty(), "HTML encoding is nil only for empty text");
+    const std::string read = ThroughUtf16(text, tag);
+    fuzz::Check((encoded == nullptr) == read.empty(), "HTML encoding is nil only for empty text");
     fuzz::Check(SafeHtml(out), "HTML encoding is ASCII, references and no mark-up");
     fuzz::Check(StringIsHTMLreadyQLX(encoded) == (encoded == nullptr || out.find('&') == std::string::npos),
                 "the encoding is HTML-ready but for its references");
@@ -56,10 +57,7 @@ void Encoder(const std::string &text, uint32_t tag) {
     }
     fuzz::Taken back = fuzz::Take(DecodingFromHTMLQLX(encoded));
     fuzz::Take(encoded);
-    if (!text.empty()) {
-        const std::string expected = ThroughUtf16(text, tag);
-        fuzz::Check(back.bytes == expected && back.nil == expected.empty(), "HTML round trip");
-    }
+    fuzz::Check(back.bytes == read && back.nil == read.empty(), "HTML round trip");
     devhost::Release(s);
 }
 
