@@ -5,6 +5,7 @@
 #include "tests/harness.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -288,9 +290,19 @@ ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view inpu
         close(errPipe[0]);
         return run;
     }
-    // Written whole before reading, which a small input allows.
-    if (!input.empty() && write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-        ADD_FAILURE() << "short write to rbhost";
+    // Written whole before reading, which a small input allows. A program that ends
+    // without reading its input may have closed the pipe already: that is no fault, and
+    // must not end the test with SIGPIPE.
+    if (!input.empty()) {
+        struct sigaction ignore = {}, previous = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous);
+        const ssize_t written = write(inPipe[1], input.data(), input.size());
+        const int writeError = errno;
+        sigaction(SIGPIPE, &previous, nullptr);
+        if (written != static_cast<ssize_t>(input.size()) && !(written < 0 && writeError == EPIPE)) {
+            ADD_FAILURE() << "short write to rbhost";
+        }
     }
     close(inPipe[1]);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
