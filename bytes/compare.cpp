@@ -9,7 +9,8 @@
 
 namespace {
 
-int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+// memcmp's result, when not 0, as -1 or 1.
+int32_t SignOfDifference(int difference) { return difference < 0 ? -1 : 1; }
 
 bool AllZero(const unsigned char *p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -21,7 +22,7 @@ bool AllZero(const unsigned char *p, size_t n) {
 // -1, 0 or 1; memcmp compares as unsigned bytes.
 int32_t CompareBytes(const unsigned char *a, int32_t la, const unsigned char *b, int32_t lb) {
     size_t common = static_cast<size_t>(la < lb ? la : lb);
-    if (int c = common > 0 ? memcmp(a, b, common) : 0) return Sign(c);
+    if (int c = common > 0 ? memcmp(a, b, common) : 0) return SignOfDifference(c);
     if (la > lb) return AllZero(a + common, static_cast<size_t>(la) - common) ? 0 : 1;
     if (lb > la) return AllZero(b + common, static_cast<size_t>(lb) - common) ? 0 : -1;
     return 0;

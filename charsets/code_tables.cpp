@@ -158,26 +158,21 @@ HostString Decode(HostString s, const CodePage &page) {
     return FinishBlock(&block, &size, 2 * n, EncodingUTF16);
 }
 
-// Writes the byte of each whole unit of u that has one; an odd last byte is ignored. The
-// count written, or -1 (the block gone) when the block could not grow.
-int32_t EncodeInto(Handle *block, int32_t *size, HostString u, const CodePage &page) {
+// Writes the byte of each whole unit of u that has one; an odd last byte is ignored, and
+// the count written is returned. The block holds u's byte length, at least twice what can
+// be written, so it never has to grow.
+int32_t EncodeInto(Handle block, HostString u, const CodePage &page) {
     const unsigned char *units = HostStringData(u);
     int32_t count = HostStringLength(u) / 2;
     int32_t p = 0;
-    HLock(*block);
+    HLock(block);
     for (int32_t i = 0; i < count; ++i) {
         uint16_t unit;
         memcpy(&unit, units + 2 * static_cast<size_t>(i), 2);
         int32_t byte = ByteOf(page, unit);
-        if (byte < 0) continue;
-        if (p + 1 > *size) {
-            HUnlock(*block);
-            if (!GrowBlock(block, size, p + 1, GrowthPast(1))) return -1;
-            HLock(*block);
-        }
-        (**block)[p++] = static_cast<char>(byte);
+        if (byte >= 0) (*block)[p++] = static_cast<char>(byte);
     }
-    HUnlock(*block);
+    HUnlock(block);
     return p;
 }
 
@@ -193,7 +188,7 @@ HostString Encode(HostString s, const CodePage &page) {
         REALUnlockString(u);
         return nullptr;
     }
-    int32_t written = EncodeInto(&block, &size, u, page);
+    int32_t written = EncodeInto(block, u, page);
     REALUnlockString(u);
     return FinishBlock(&block, &size, written, EncodingUnknown);
 }

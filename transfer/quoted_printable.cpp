@@ -114,6 +114,14 @@ void QpWriteEscape(QpWriter *w, unsigned char c) {
     QpWriteGroup(w, group, 3);
 }
 
+// Writes the run of literal bytes that starts at in[start]; the index past it.
+int32_t QpWriteLiteralRun(QpWriter *w, const unsigned char *in, int32_t start, int32_t n) {
+    int32_t end = start + 1;
+    while (end < n && QpClassTable.of[in[end]] == QpLiteral) ++end;
+    QpWriteLiterals(w, in + start, end - start);
+    return end;
+}
+
 // The other byte of a CR LF or LF CR pair is taken with the first; CR CR and LF LF are
 // two line breaks.
 void QpTakePartner(const unsigned char *in, int32_t n, int32_t *i, unsigned char b) {
@@ -134,14 +142,11 @@ HostString QpEncode(HostString s, int32_t lineLength) {
     while (i < n && out.block != nullptr) {
         unsigned char c = in[i++];
         switch (QpClassTable.of[c]) {
-            case QpLiteral: {
+            case QpLiteral:
                 if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
                 held = -1;
-                int32_t start = i - 1;
-                while (i < n && QpClassTable.of[in[i]] == QpLiteral) ++i;
-                QpWriteLiterals(&w, in + start, i - start);
+                i = QpWriteLiteralRun(&w, in, i - 1, n);
                 break;
-            }
             case QpEscape:
                 if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
                 held = -1;

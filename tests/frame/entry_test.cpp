@@ -135,6 +135,16 @@ TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
     EXPECT_TRUE(devhost::Registrations().empty());
 }
 
+TEST(REALPluginMain, NilResolverAsksNothingAndRegistersNothing) {
+    const rbtest::KeepRegistrations keep;
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    devhost::ClearJournal();
+    entry(nullptr);
+    EXPECT_TRUE(devhost::Journal().empty());
+    EXPECT_TRUE(devhost::Registrations().empty());
+}
+
 TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
     const rbtest::KeepRegistrations keep;
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);

@@ -70,6 +70,7 @@ TEST(EncodingToHTMLQLX, AppliesTheRulesInOrder) {
         {"lone low", Units({0xDE00}), "&#56832;"},
         {"low before high", Units({0xDE00, 0xD83D}), "&#56832;&#55357;"},
         {"high high low", Units({0xD83D, 0xD83D, 0xDE00}), "&#55357;&#128512;"},
+        {"high before a unit past the low surrogates", Units({0xD83D, 0xE000}), "&#55357;&#57344;"},
         {"an odd last byte is dropped", UnitsAndAByte({'a'}, '\''), "a"},
         {"one byte is no unit", UnitsAndAByte({}, 'a'), std::nullopt},
     };

@@ -92,6 +92,16 @@ TEST(RemoveHTMLTagsWithQLX, ConvertsTextThenReplacementToUtf8) {
     EXPECT_NE(converts[1].find("0x08000100"), std::string::npos) << converts[1];
 }
 
+// A text the host cannot convert (its code is unknown to the host) gives nil, and the
+// replacement, which did convert, is released all the same (the harness checks it).
+TEST(RemoveHTMLTagsWithQLX, TextThatFailsToConvertGivesNilWhateverTheReplacement) {
+    constexpr uint32_t kCodeTheHostLacks = 0x00001234;
+    for (const rbtest::Arg &replacement : {Text("*"), Nil()}) {
+        EXPECT_TRUE(Call("RemoveHTMLTagsWithQLX", {Bytes("<b>x</b>", kCodeTheHostLacks), replacement}).isNil);
+    }
+    EXPECT_TRUE(Call("RemoveHTMLTagsQLX", {Bytes("<b>x</b>", kCodeTheHostLacks)}).isNil);
+}
+
 TEST(RemoveHTMLTagsWithQLX, GrowsItsBufferForLongReplacements) {
     std::string in = "<";
     in += std::string(5000, 'x');
