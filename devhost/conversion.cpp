@@ -165,125 +165,6 @@ bool Encode(std::string_view points, const EncodingInfo *to, std::string *bytes)
     });
 }
 
-// ---- A direct path among the Unicode forms ------------------------------------------
-// The plug-in's HTML and code-table functions send every argument and result through
-// UTF-16, and glibc's converters cost far more than the plug-in's own work. Well-formed
-// text among UTF-8, UTF-16 and UTF-32 therefore takes this path; anything else, and
-// anything malformed, goes through iconv above, which gives the same bytes for
-// well-formed text.
-
-bool IsUnicodeForm(uint32_t code) { return code == EncodingUTF8 || code == EncodingUTF16 || code == EncodingUTF32; }
-
-bool IsScalar(uint32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
-
-// Appends the code points of well-formed text; false at the first malformed unit.
-bool DecodeUtf8(std::string_view in, std::u32string *out) {
-    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
-    const size_t n = in.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            out->push_back(b);
-            ++i;
-            continue;
-        }
-        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        if (len == 0 || b > 0xF4 || n - i < len) return false;
-        uint32_t c = b & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            c = c << 6 | (p[i + k] & 0x3F);
-        }
-        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[len] || !IsScalar(c)) return false;  // overlong, surrogate, too large
-        out->push_back(c);
-        i += len;
-    }
-    return true;
-}
-
-bool DecodeUtf16(std::string_view in, std::u32string *out) {
-    if (in.size() % 2 != 0) return false;
-    const size_t n = in.size() / 2;
-    auto unit = [&](size_t k) {
-        char16_t u;
-        memcpy(&u, in.data() + 2 * k, 2);
-        return static_cast<uint32_t>(u);
-    };
-    for (size_t k = 0; k < n; ++k) {
-        uint32_t u = unit(k);
-        if (u < 0xD800 || u > 0xDFFF) {
-            out->push_back(u);
-        } else if (u <= 0xDBFF && k + 1 < n && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
-            out->push_back(0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
-            ++k;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool DecodeUtf32(std::string_view in, std::u32string *out) {
-    if (in.size() % 4 != 0) return false;
-    for (size_t k = 0; k < in.size(); k += 4) {
-        char32_t c;
-        memcpy(&c, in.data() + k, 4);
-        if (!IsScalar(c)) return false;
-        out->push_back(c);
-    }
-    return true;
-}
-
-std::string EncodeUnicode(const std::u32string &points, uint32_t to) {
-    std::string out(points.size() * 4, '\0');  // the most any form needs
-    char *o = &out[0];
-    auto put = [&o](uint32_t byte) { *o++ = static_cast<char>(byte); };
-    for (char32_t c : points) {
-        if (to == EncodingUTF32) {
-            memcpy(o, &c, 4);
-            o += 4;
-        } else if (to == EncodingUTF16) {
-            char16_t units[2] = {static_cast<char16_t>(c), 0};
-            size_t count = 1;
-            if (c >= 0x10000) {
-                units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-                units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-                count = 2;
-            }
-            memcpy(o, units, 2 * count);
-            o += 2 * count;
-        } else if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | c >> 6);
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | c >> 12);
-            put(0x80 | (c >> 6 & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | c >> 18);
-            put(0x80 | (c >> 12 & 0x3F));
-            put(0x80 | (c >> 6 & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
-    return out;
-}
-
-// The converted text, or nullopt when the text is not well-formed.
-std::optional<std::string> ConvertUnicode(std::string_view bytes, uint32_t from, uint32_t to) {
-    std::u32string points;
-    points.reserve(bytes.size());
-    bool ok = from == EncodingUTF8    ? DecodeUtf8(bytes, &points)
-              : from == EncodingUTF16 ? DecodeUtf16(bytes, &points)
-                                      : DecodeUtf32(bytes, &points);
-    if (!ok) return std::nullopt;
-    return EncodeUnicode(points, to);
-}
-
 }  // namespace
 
 std::optional<std::string> ConvertBytes(std::string_view bytes, uint32_t from, uint32_t to) {
@@ -291,8 +172,8 @@ std::optional<std::string> ConvertBytes(std::string_view bytes, uint32_t from, u
     const EncodingInfo *target = Info(to);
     if (source == nullptr || target == nullptr) return std::nullopt;
     if (from == to || source->iconvName == nullptr || target->iconvName == nullptr) return std::string(bytes);
-    if (IsUnicodeForm(from) && IsUnicodeForm(to)) {
-        if (auto direct = ConvertUnicode(bytes, from, to)) return direct;
+    if (internal::IsUnicodeForm(from) && internal::IsUnicodeForm(to)) {
+        if (auto direct = internal::ConvertUnicode(bytes, from, to)) return direct;
     }
     // The converters are opened once and kept, and an iconv_t serves one caller at a time.
     internal::HostGuard guard(internal::HostLock());

@@ -5,6 +5,7 @@
 // The six functions have C linkage but internal names: the static core that tests link
 // has functions of the host's names of its own.
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,28 @@ void Note(const char *name, Args args) {
     if (gJournaling) internal::Journalize(name, args());
 }
 
+// Every text function converts its argument and its result, so text among the Unicode
+// forms is written straight into the new string's storage, with no copy between. Nil
+// when iconv must take the text (it is malformed somewhere, or no block was had), or,
+// with *tooLong set, when the result would be longer than a host string.
+HostString ConvertUnicodeString(std::string_view text, uint32_t from, uint32_t to, bool *tooLong) {
+    const size_t room = internal::UnicodeRoom(text.size(), from, to);
+    auto *storage = static_cast<unsigned char *>(std::malloc(room + 2));
+    if (storage == nullptr) return nullptr;
+    size_t written = 0;
+    switch (internal::ConvertUnicodeInto(text, from, to, storage + 1, room, &written)) {
+        case internal::UnicodeResult::Done: break;
+        case internal::UnicodeResult::TooLong: *tooLong = true; [[fallthrough]];
+        case internal::UnicodeResult::Malformed: std::free(storage); return nullptr;
+    }
+    storage[0] = 0;
+    storage[written + 1] = 0;
+    if (room - written > 64) {
+        if (void *smaller = std::realloc(storage, written + 2)) storage = static_cast<unsigned char *>(smaller);
+    }
+    return internal::AdoptString(storage, written, to);
+}
+
 extern "C" {
 
 // A copy of length bytes; nil when the host is told to fail, for a negative length, or
@@ -81,9 +104,17 @@ static HostString HostConvertString(HostString s, uint32_t encoding) {
     Note("REALConvertString", [&] { return Describe(s) + ", " + CodeText(encoding); });
     HostStringRecord *r = internal::LiveRecord(s);
     if (gConvertFails || r == nullptr) return nullptr;
-    std::optional<std::string> text = ConvertBytes(Bytes(s), r->encoding, encoding);
-    if (!text) return nullptr;
-    return NewString(*text, encoding);  // nil if too long
+    const std::string_view text =
+        r->length > 0 ? std::string_view(reinterpret_cast<const char *>(r->storage + 1), static_cast<size_t>(r->length))
+                      : std::string_view();
+    if (r->encoding != encoding && internal::IsUnicodeForm(r->encoding) && internal::IsUnicodeForm(encoding)) {
+        bool tooLong = false;
+        if (HostString direct = ConvertUnicodeString(text, r->encoding, encoding, &tooLong)) return direct;
+        if (tooLong) return nullptr;
+    }
+    std::optional<std::string> converted = ConvertBytes(text, r->encoding, encoding);
+    if (!converted) return nullptr;
+    return NewString(*converted, encoding);  // nil if too long
 }
 
 static void HostUnlockString(HostString s) {

@@ -270,15 +270,11 @@ std::string CodeText(uint32_t encoding) {
 
 }  // namespace internal
 
-HostString NewString(std::string_view bytes, uint32_t encoding) {
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return nullptr;
-    // The host's byte, the text, and a zero after it that no length covers.
-    auto *storage = static_cast<unsigned char *>(std::malloc(bytes.size() + 2));
-    if (storage == nullptr) return nullptr;
-    storage[0] = 0;
-    if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
-    storage[bytes.size() + 1] = 0;
-
+HostString internal::AdoptString(unsigned char *storage, size_t length, uint32_t encoding) {
+    if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        std::free(storage);
+        return nullptr;
+    }
     internal::HostGuard guard(internal::HostLock());
     Entry *e = NewEntry();
     if (e == nullptr) {
@@ -288,11 +284,22 @@ HostString NewString(std::string_view bytes, uint32_t encoding) {
     e->record.hostWord1 = 0;
     e->record.storage = storage;
     e->record.hostWord3 = 0;
-    e->record.length = static_cast<int32_t>(bytes.size());
+    e->record.length = static_cast<int32_t>(length);
     e->record.encoding = encoding;
     HostString s = &e->record;
     Live().emplace_hint(Live().end(), gSerial, s);
     return s;
+}
+
+HostString NewString(std::string_view bytes, uint32_t encoding) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return nullptr;
+    // The host's byte, the text, and a zero after it that no length covers.
+    auto *storage = static_cast<unsigned char *>(std::malloc(bytes.size() + 2));
+    if (storage == nullptr) return nullptr;
+    storage[0] = 0;
+    if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
+    storage[bytes.size() + 1] = 0;
+    return internal::AdoptString(storage, bytes.size(), encoding);
 }
 
 HostString NewText(std::string_view utf8, uint32_t encoding) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,27 @@ std::string HexOf(std::string_view bytes, size_t limit = SIZE_MAX);  // "41 42"
 std::string CodeText(uint32_t encoding);                             // "0x08000100"
 
 void AddRegistration(Declaration declaration);
+
+// A new live string that takes storage (from malloc, the host's byte and the text from
+// storage[1], a zero after it) as it is; nil, with storage freed, when it cannot.
+HostString AdoptString(unsigned char *storage, size_t length, uint32_t encoding);
+
+// ---- Among UTF-8, UTF-16 and UTF-32, without iconv ----------------------------------
+bool IsUnicodeForm(uint32_t code);
+// How the runs of ASCII are copied: the best the processor offers, or a machine word at
+// a time (what processors without a vector unit run; here so it is tested everywhere).
+enum class Kernel { Best, Word };
+enum class UnicodeResult { Done, Malformed, TooLong };
+// The most bytes a text of length bytes can become, at most the largest host string.
+size_t UnicodeRoom(size_t length, uint32_t from, uint32_t to);
+// Converts well-formed text into out (room bytes); TooLong when the result needs more.
+UnicodeResult ConvertUnicodeInto(std::string_view bytes, uint32_t from, uint32_t to, unsigned char *out,
+                                 size_t room, size_t *written, Kernel kernel = Kernel::Best);
+// The same as a string; nullopt for malformed text or a result longer than a host string.
+std::optional<std::string> ConvertUnicode(std::string_view bytes, uint32_t from, uint32_t to,
+                                          Kernel kernel = Kernel::Best);
+// One character at a time through a string of code points: what the fast form must give.
+std::optional<std::string> ConvertUnicodePlain(std::string_view bytes, uint32_t from, uint32_t to);
 
 // Whether a and b are equal but for the case of ASCII letters: REALbasic reads names,
 // keywords and the host's encoding names without regard to case.

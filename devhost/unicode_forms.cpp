@@ -1,0 +1,385 @@
+// Conversion among UTF-8, UTF-16 and UTF-32 without iconv. The plug-in's HTML and
+// code-table functions send every argument and result through UTF-16, so this is on the
+// path of nearly every text function, and glibc's converters cost far more than the
+// plug-in's own work. Only well-formed text is converted here: the first malformed unit
+// sends the whole text back to iconv, which writes U+FFFD for it.
+//
+// Text is mostly ASCII, so runs of ASCII units are found and copied a block at a time
+// (SSE2 on x86-64, a machine word elsewhere; the word form reads units in the
+// processor's order and so holds in either byte order); every other character is
+// decoded and encoded one at a time. The plain form, one character at a time through a
+// string of code points, is kept as the statement of what the fast form must write.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "devhost/devhost.h"
+#include "devhost/internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace devhost::internal {
+namespace {
+
+constexpr size_t kMaxLength = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+
+bool IsScalar(uint32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+
+// ---- The plain form ---------------------------------------------------------------
+
+bool PlainDecodeUtf8(std::string_view in, std::u32string *out) {
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    const size_t n = in.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            out->push_back(b);
+            ++i;
+            continue;
+        }
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (len == 0 || b > 0xF4 || n - i < len) return false;
+        uint32_t c = b & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = c << 6 | (p[i + k] & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[len] || !IsScalar(c)) return false;  // overlong, surrogate, too large
+        out->push_back(c);
+        i += len;
+    }
+    return true;
+}
+
+bool PlainDecodeUtf16(std::string_view in, std::u32string *out) {
+    if (in.size() % 2 != 0) return false;
+    const size_t n = in.size() / 2;
+    auto unit = [&](size_t k) {
+        char16_t u;
+        memcpy(&u, in.data() + 2 * k, 2);
+        return static_cast<uint32_t>(u);
+    };
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t u = unit(k);
+        if (u < 0xD800 || u > 0xDFFF) {
+            out->push_back(u);
+        } else if (u <= 0xDBFF && k + 1 < n && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
+            out->push_back(0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+            ++k;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlainDecodeUtf32(std::string_view in, std::u32string *out) {
+    if (in.size() % 4 != 0) return false;
+    for (size_t k = 0; k < in.size(); k += 4) {
+        char32_t c;
+        memcpy(&c, in.data() + k, 4);
+        if (!IsScalar(c)) return false;
+        out->push_back(c);
+    }
+    return true;
+}
+
+std::string PlainEncode(const std::u32string &points, uint32_t to) {
+    std::string out;
+    for (char32_t c : points) {
+        if (to == EncodingUTF32) {
+            out.append(reinterpret_cast<const char *>(&c), 4);
+        } else if (to == EncodingUTF16) {
+            char16_t units[2] = {static_cast<char16_t>(c), 0};
+            size_t count = 1;
+            if (c >= 0x10000) {
+                units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                count = 2;
+            }
+            out.append(reinterpret_cast<const char *>(units), 2 * count);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// ---- The fast form ----------------------------------------------------------------
+
+template <size_t W>
+struct UnitOf;
+template <>
+struct UnitOf<1> {
+    using type = uint8_t;
+};
+template <>
+struct UnitOf<2> {
+    using type = char16_t;
+};
+template <>
+struct UnitOf<4> {
+    using type = char32_t;
+};
+
+constexpr size_t Width(uint32_t code) { return code == EncodingUTF8 ? 1 : code == EncodingUTF16 ? 2 : 4; }
+
+template <size_t W>
+uint32_t LoadUnit(const unsigned char *p) {
+    typename UnitOf<W>::type u;
+    memcpy(&u, p, W);
+    return static_cast<uint32_t>(u);
+}
+
+template <size_t W>
+void StoreUnit(unsigned char *p, uint32_t v) {
+    auto u = static_cast<typename UnitOf<W>::type>(v);
+    memcpy(p, &u, W);
+}
+
+// Every lane of a word whose value is 0x80 or more, as a mask repeated over the lanes:
+// the same in either byte order, as each lane is tested whole.
+template <size_t W>
+constexpr uint64_t NotAsciiMask() {
+    return W == 1 ? 0x8080808080808080u : W == 2 ? 0xFF80FF80FF80FF80u : 0xFFFFFF80FFFFFF80u;
+}
+
+// Copies the ASCII units at the start of src (at most n of them) into dst as units of
+// width T; the count copied.
+template <size_t F, size_t T>
+size_t CopyAsciiWords(const unsigned char *src, size_t n, unsigned char *dst) {
+    constexpr size_t kLanes = 8 / F;
+    size_t k = 0;
+    for (; k + kLanes <= n; k += kLanes) {
+        uint64_t w;
+        memcpy(&w, src + k * F, 8);
+        if (w & NotAsciiMask<F>()) break;
+        for (size_t j = 0; j < kLanes; ++j) StoreUnit<T>(dst + (k + j) * T, LoadUnit<F>(src + (k + j) * F));
+    }
+    while (k < n) {
+        uint32_t u = LoadUnit<F>(src + k * F);
+        if (u >= 0x80) break;
+        StoreUnit<T>(dst + k * T, u);
+        ++k;
+    }
+    return k;
+}
+
+#if defined(__SSE2__)
+// The two conversions every text function makes, sixteen units a step.
+template <size_t F, size_t T>
+size_t CopyAsciiSse2(const unsigned char *src, size_t n, unsigned char *dst) {
+    size_t k = 0;
+    if constexpr (F == 1 && T == 2) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 16 <= n; k += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k));
+            if (_mm_movemask_epi8(v) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * k), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * k + 16), _mm_unpackhi_epi8(v, zero));
+        }
+    } else if constexpr (F == 2 && T == 1) {
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 16 <= n; k += 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * k));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * k + 16));
+            __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + k), _mm_packus_epi16(a, b));
+        }
+    }
+    return k + CopyAsciiWords<F, T>(src + k * F, n - k, dst + k * T);
+}
+#endif
+
+template <size_t F, size_t T>
+size_t CopyAscii(const unsigned char *src, size_t n, unsigned char *dst, Kernel kernel) {
+#if defined(__SSE2__)
+    if (kernel != Kernel::Word && ((F == 1 && T == 2) || (F == 2 && T == 1))) return CopyAsciiSse2<F, T>(src, n, dst);
+#else
+    (void)kernel;
+#endif
+    return CopyAsciiWords<F, T>(src, n, dst);
+}
+
+// One character that is not ASCII (or ASCII that did not fit a run): its code point and
+// the bytes it takes; 0 bytes when the text is not well-formed there.
+template <size_t F>
+size_t DecodeOne(const unsigned char *p, size_t left, uint32_t *c) {
+    if constexpr (F == 1) {
+        const unsigned char b = p[0];
+        if (b < 0x80) {
+            *c = b;
+            return 1;
+        }
+        const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (len == 0 || b > 0xF4 || left < len) return 0;
+        uint32_t v = b & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return 0;
+            v = v << 6 | (p[k] & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (v < least[len] || !IsScalar(v)) return 0;
+        *c = v;
+        return len;
+    } else if constexpr (F == 2) {
+        const uint32_t u = LoadUnit<2>(p);
+        if (u < 0xD800 || u > 0xDFFF) {
+            *c = u;
+            return 2;
+        }
+        if (u > 0xDBFF || left < 4) return 0;
+        const uint32_t low = LoadUnit<2>(p + 2);
+        if (low < 0xDC00 || low > 0xDFFF) return 0;
+        *c = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        return 4;
+    } else {
+        const uint32_t v = LoadUnit<4>(p);
+        if (!IsScalar(v)) return 0;
+        *c = v;
+        return 4;
+    }
+}
+
+// The bytes written, or 0 when fewer than the character needs are left.
+template <size_t T>
+size_t EncodeOne(uint32_t c, unsigned char *o, size_t room) {
+    if constexpr (T == 1) {
+        const size_t len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (room < len) return 0;
+        switch (len) {
+            case 1: o[0] = static_cast<unsigned char>(c); break;
+            case 2:
+                o[0] = static_cast<unsigned char>(0xC0 | c >> 6);
+                o[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                break;
+            case 3:
+                o[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+                o[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                break;
+            default:
+                o[0] = static_cast<unsigned char>(0xF0 | c >> 18);
+                o[1] = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+                o[2] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                o[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+        return len;
+    } else if constexpr (T == 2) {
+        if (c < 0x10000) {
+            if (room < 2) return 0;
+            StoreUnit<2>(o, c);
+            return 2;
+        }
+        if (room < 4) return 0;
+        StoreUnit<2>(o, 0xD800 + ((c - 0x10000) >> 10));
+        StoreUnit<2>(o + 2, 0xDC00 + ((c - 0x10000) & 0x3FF));
+        return 4;
+    } else {
+        if (room < 4) return 0;
+        StoreUnit<4>(o, c);
+        return 4;
+    }
+}
+
+// The most bytes one unit of width F can become in width T: an ASCII unit of UTF-8 as
+// UTF-32 (4), a unit of UTF-16 from U+0800 up as UTF-8 (3), and so on.
+constexpr size_t MostPerUnit(size_t f, size_t t) { return f == 1 ? t : f == 2 ? (t == 1 ? 3 : t) : 4; }
+
+template <size_t F, size_t T>
+UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, size_t room, size_t *written,
+                        Kernel kernel) {
+    if (n % F != 0) return UnicodeResult::Malformed;
+    size_t i = 0;
+    size_t o = 0;
+    while (i < n) {
+        const size_t units = (n - i) / F;
+        const size_t fits = (room - o) / T;
+        const size_t run = CopyAscii<F, T>(in + i, units < fits ? units : fits, out + o, kernel);
+        i += run * F;
+        o += run * T;
+        if (i == n) break;
+        uint32_t c;
+        const size_t taken = DecodeOne<F>(in + i, n - i, &c);
+        if (taken == 0) return UnicodeResult::Malformed;
+        const size_t put = EncodeOne<T>(c, out + o, room - o);
+        if (put == 0) return UnicodeResult::TooLong;
+        i += taken;
+        o += put;
+    }
+    *written = o;
+    return UnicodeResult::Done;
+}
+
+template <size_t F>
+UnicodeResult TranscodeFrom(const unsigned char *in, size_t n, uint32_t to, unsigned char *out, size_t room,
+                            size_t *written, Kernel kernel) {
+    switch (Width(to)) {
+        case 1: return Transcode<F, 1>(in, n, out, room, written, kernel);
+        case 2: return Transcode<F, 2>(in, n, out, room, written, kernel);
+        default: return Transcode<F, 4>(in, n, out, room, written, kernel);
+    }
+}
+
+}  // namespace
+
+bool IsUnicodeForm(uint32_t code) { return code == EncodingUTF8 || code == EncodingUTF16 || code == EncodingUTF32; }
+
+std::optional<std::string> ConvertUnicodePlain(std::string_view bytes, uint32_t from, uint32_t to) {
+    std::u32string points;
+    bool ok = from == EncodingUTF8    ? PlainDecodeUtf8(bytes, &points)
+              : from == EncodingUTF16 ? PlainDecodeUtf16(bytes, &points)
+                                      : PlainDecodeUtf32(bytes, &points);
+    if (!ok) return std::nullopt;
+    return PlainEncode(points, to);
+}
+
+size_t UnicodeRoom(size_t length, uint32_t from, uint32_t to) {
+    const size_t units = length / Width(from);
+    const size_t most = MostPerUnit(Width(from), Width(to));
+    return units > kMaxLength / most ? kMaxLength : units * most;
+}
+
+UnicodeResult ConvertUnicodeInto(std::string_view bytes, uint32_t from, uint32_t to, unsigned char *out, size_t room,
+                                 size_t *written, Kernel kernel) {
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    switch (Width(from)) {
+        case 1: return TranscodeFrom<1>(in, bytes.size(), to, out, room, written, kernel);
+        case 2: return TranscodeFrom<2>(in, bytes.size(), to, out, room, written, kernel);
+        default: return TranscodeFrom<4>(in, bytes.size(), to, out, room, written, kernel);
+    }
+}
+
+std::optional<std::string> ConvertUnicode(std::string_view bytes, uint32_t from, uint32_t to, Kernel kernel) {
+    const size_t room = UnicodeRoom(bytes.size(), from, to);
+    auto *scratch = static_cast<unsigned char *>(std::malloc(room ? room : 1));
+    if (scratch == nullptr) return std::nullopt;
+    size_t written = 0;
+    std::optional<std::string> text;
+    if (ConvertUnicodeInto(bytes, from, to, scratch, room, &written, kernel) == UnicodeResult::Done) {
+        text.emplace(reinterpret_cast<const char *>(scratch), written);
+    }
+    std::free(scratch);
+    return text;
+}
+
+}  // namespace devhost::internal
