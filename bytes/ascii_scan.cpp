@@ -136,6 +136,17 @@ RBSTRINGS_TARGET_AVX2 void Avx2Replace(unsigned char *out, const unsigned char *
     if (n < 32) return Sse2Replace(out, p, n, replacement);
     const __m256i r = _mm256_set1_epi8(static_cast<char>(replacement));
     size_t i = 0;
+    if (n >= kStreamFrom) {
+        // The bytes before the output's first 32-byte boundary go as one unaligned vector.
+        const __m256i x = Load256(p);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_blendv_epi8(x, r, Outside256<1>(x)));
+        i = (32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31;
+        for (; i + 32 <= n; i += 32) {
+            const __m256i y = Load256(p + i);
+            _mm256_stream_si256(reinterpret_cast<__m256i *>(out + i), _mm256_blendv_epi8(y, r, Outside256<1>(y)));
+        }
+        _mm_sfence();
+    }
     for (; i + 32 <= n; i += 32) {
         const __m256i x = Load256(p + i);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_blendv_epi8(x, r, Outside256<1>(x)));

@@ -19,7 +19,8 @@ constexpr int kPrintableCount = 0x80 - kPrintableFirst;  // 0x20 to 0x7F, 0x7F i
 extern "C" HostString RandomBytesStringQLX(int32_t Length, uint8_t ASCII) {
     if (Length <= 0) return nullptr;
     const bool ascii = ASCII != 0;
-    auto *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(Length), 1));
+    // Every byte is drawn before the block is read.
+    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(Length)));
     if (out == nullptr) return nullptr;
     const size_t n = static_cast<size_t>(Length);
     if (ascii) {

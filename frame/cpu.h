@@ -9,6 +9,7 @@
 // support it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +46,11 @@ inline void StoreWord(unsigned char *p, uint64_t w) { memcpy(p, &w, 8); }
 
 // The same byte in every byte of a word.
 constexpr uint64_t RepeatByte(unsigned char b) { return 0x0101010101010101ULL * b; }
+
+// From this many output bytes on, the vector forms write with streaming stores, which
+// skip reading the destination into the cache first: a block this large would not stay
+// there for the host's copy anyway.
+constexpr size_t kStreamFrom = size_t{1} << 22;
 
 #if defined(__x86_64__)
 #define RBSTRINGS_HAVE_SSE2 1

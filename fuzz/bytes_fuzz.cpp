@@ -1,9 +1,13 @@
 // Byte strings: every function of the family against the plain models, with a second
 // operand (the pattern of the count, the key of the bitwise functions) from empty up to
 // past the first operand's length, often a piece of the first so that matches are dense.
+// Every kernel form this processor runs is held to the plain one on the same operands.
 #include <cstdlib>
 
+#include "bytes/ascii_scan.h"
+#include "bytes/bitwise_kernels.h"
 #include "bytes/bytes.h"
+#include "bytes/count_scan.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/reference/bytes.h"
 
@@ -116,6 +120,30 @@ void Random(int32_t number, uint8_t flags) {
     fuzz::Check(got.nil || got.encoding == (ascii ? EncodingASCII : EncodingUnknown), "random bytes tagged by kind");
 }
 
+void Kernels(const std::string &a, const std::string &b, unsigned char replacement) {
+    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
+    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
+    const size_t n = a.size();
+    std::string out(n, '\0'), want(n, '\0');
+    auto *po = reinterpret_cast<unsigned char *>(&out[0]);
+    kAsciiPlain.replace(reinterpret_cast<unsigned char *>(&want[0]), pa, n, replacement);
+    const std::string combined = b.empty() ? std::string() : reference::Bitwise(reference::Op::Xor, a, b);
+    for (Isa isa : kAllIsas) {
+        if (!IsaSupported(isa)) continue;
+        const AsciiKernels &ascii = AsciiKernelsFor(isa);
+        for (int mode = 0; mode < 3; ++mode) {
+            fuzz::Check(ascii.inRange[mode](pa, n) == kAsciiPlain.inRange[mode](pa, n), "range kernel against the plain loop");
+        }
+        ascii.replace(po, pa, n, replacement);
+        fuzz::Check(out == want, "filter kernel against the plain loop");
+        if (b.empty()) continue;
+        CombineRepeated(BitwiseKernelsFor(isa), 2, po, pa, n, pb, b.size());
+        fuzz::Check(out == combined, "bitwise kernel against the model");
+        fuzz::Check(CountOccurrences(CountKernelsFor(isa), pa, n, pb, b.size()) == static_cast<size_t>(reference::Count(a, b)),
+                    "count kernel against the scan");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -136,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Concat(rest, shape ^ flags);
     Ascii(a, number, flags);
     Random(number, flags);
+    Kernels(a, b, static_cast<unsigned char>(number));
 
     fuzz::CheckNothingLeft(0);
     return 0;

@@ -1,8 +1,11 @@
 // Hex: encoding and decoding against the plain models (upper-case digits, lenient pairs),
 // and dumps against the place-by-place model for group and line sizes, texts and fillers
-// that the input chooses.
+// that the input chooses; every kernel form this processor runs against the plain one.
+#include <cstring>
+
 #include "fuzz/fuzz_support.h"
 #include "hex/hex.h"
+#include "hex/hex_kernels.h"
 #include "tests/reference/hex.h"
 
 namespace {
@@ -59,11 +62,33 @@ void Dump(fuzz::Input &in) {
     devhost::Release(s);
 }
 
+void Kernels(const std::string &text) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t n = text.size();
+    std::string digits(2 * n, '\0'), want(2 * n, '\0'), bytes(n / 2, '\0'), wantBytes(n / 2, '\0');
+    kHexPlain.encode(&want[0], p, n);
+    kHexPlain.decode(reinterpret_cast<unsigned char *>(&wantBytes[0]), p, n / 2);
+    unsigned char line[3 * kHexLineBytes], wantLine[3 * kHexLineBytes];
+    if (n >= kHexLineBytes) kHexPlain.line(wantLine, p, p[n - 1]);
+    for (Isa isa : kAllIsas) {
+        if (!IsaSupported(isa)) continue;
+        const HexKernels &k = HexKernelsFor(isa);
+        k.encode(&digits[0], p, n);
+        fuzz::Check(digits == want, "hex encoding kernel against the plain loop");
+        k.decode(reinterpret_cast<unsigned char *>(&bytes[0]), p, n / 2);
+        fuzz::Check(bytes == wantBytes, "hex decoding kernel against the plain loop");
+        if (n < kHexLineBytes) continue;
+        k.line(line, p, p[n - 1]);
+        fuzz::Check(memcmp(line, wantLine, sizeof line) == 0, "dump line kernel against the plain loop");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bind();
     Codec(std::string(reinterpret_cast<const char *>(data), size));
+    Kernels(std::string(reinterpret_cast<const char *>(data), size));
     fuzz::Input in(data, size);
     Dump(in);
     fuzz::CheckNothingLeft(0);

@@ -99,6 +99,24 @@ RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t 
     const __m256i table = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
                                            '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
     size_t i = 0;
+    if (2 * n >= kStreamFrom) {
+        // Streaming stores need an aligned output; the digits before the first boundary
+        // go through the plain loop (an odd distance leaves the ordinary stores).
+        const size_t head = (32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31;
+        if (head % 2 == 0) {
+            i = head / 2;
+            kHexPlain.encode(out, p, i);
+            for (; i + 32 <= n; i += 32) {
+                const __m256i x = Load256(p + i);
+                const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(x, 4), low));
+                const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(x, low));
+                const __m256i first = _mm256_unpacklo_epi8(hi, lo), second = _mm256_unpackhi_epi8(hi, lo);
+                _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
+                _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+            }
+            _mm_sfence();
+        }
+    }
     for (; i + 32 <= n; i += 32) {
         const __m256i x = Load256(p + i);
         const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(x, 4), low));

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "bytes/ascii_scan.h"
@@ -43,6 +45,24 @@ TEST(AsciiScan, EveryFormReplacesTheBytesThePlainLoopReplaces) {
                 fast(got.data(), p, n, '.');
                 return want == got;
             });
+        }
+    }
+}
+
+// Outputs this large are written with streaming stores from the first aligned byte on.
+TEST(AsciiScan, EveryFormReplacesInLargeBlocksAtEveryOutputAlignment) {
+    std::mt19937 rng(3);
+    const size_t n = kStreamFrom + 45;
+    const std::string in = ksweep::Draw(rng, ksweep::AllBytes(), n);
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    std::vector<unsigned char> want(n);
+    kAsciiPlain.replace(want.data(), p, n, '#');
+    for (Isa isa : ksweep::FastIsas()) {
+        for (size_t align : {0, 1, 2, 31}) {
+            std::vector<unsigned char> got(n + align);
+            AsciiKernelsFor(isa).replace(got.data() + align, p, n, '#');
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin() + static_cast<long>(align)))
+                << IsaName(isa) << " align=" << align;
         }
     }
 }

@@ -72,3 +72,19 @@ TEST(BitwiseKernels, EveryFormReadsNoFurtherThanAOrB) {
         }
     }
 }
+
+// Outputs this large are written with streaming stores from the first aligned byte on.
+TEST(BitwiseKernels, EveryFormCombinesLargeBlocksAtEveryOutputAlignment) {
+    std::mt19937 rng(4);
+    const size_t n = kStreamFrom + 45;
+    const std::string a = ksweep::Draw(rng, ksweep::AllBytes(), n), b = ksweep::Draw(rng, ksweep::AllBytes(), n);
+    const std::string want = Combined(2, a, b);
+    for (Isa isa : ksweep::FastIsas()) {
+        for (size_t align : {0, 1, 2, 31}) {
+            std::vector<unsigned char> got(n + align);
+            CombineRepeated(BitwiseKernelsFor(isa), 2, got.data() + align, reinterpret_cast<const unsigned char *>(a.data()), n,
+                            reinterpret_cast<const unsigned char *>(b.data()), n);
+            ASSERT_EQ(std::string(got.begin() + static_cast<long>(align), got.end()), want) << IsaName(isa) << " align=" << align;
+        }
+    }
+}

@@ -3,6 +3,8 @@
 // next to a digit range, at every position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "hex/hex_kernels.h"
@@ -51,5 +53,23 @@ TEST(HexKernels, EveryFormLaysOutALineAsThePlainLoopDoes) {
             fast(got.data(), p + n - kHexLineBytes, spacer);
             return want == got;
         });
+    }
+}
+
+// Outputs this large are written with streaming stores from the first aligned byte on.
+TEST(HexKernels, EveryFormEncodesLargeBlocksAtEveryOutputAlignment) {
+    std::mt19937 rng(8);
+    const size_t n = kStreamFrom / 2 + 45;
+    const std::string in = ksweep::Draw(rng, ksweep::AllBytes(), n);
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    std::vector<char> want(2 * n);
+    kHexPlain.encode(want.data(), p, n);
+    for (Isa isa : ksweep::FastIsas()) {
+        for (size_t align : {0, 1, 2, 31}) {
+            std::vector<char> got(2 * n + align);
+            HexKernelsFor(isa).encode(got.data() + align, p, n);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin() + static_cast<long>(align)))
+                << IsaName(isa) << " align=" << align;
+        }
     }
 }
