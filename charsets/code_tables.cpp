@@ -135,7 +135,7 @@ bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_
     while (i < n) {
         int64_t p = 2 * static_cast<int64_t>(i);
         if (!GrowBlock(block, size, p + 2, GrowthPast(2))) return false;
-        int64_t fit = (*size - p) / 2;
+        int64_t fit = BlockRoom(*size, p, GrowthPast(2)) / 2;
         int32_t end = fit < n - i ? i + static_cast<int32_t>(fit) : n;
         HLock(*block);
         char *out = **block + p;

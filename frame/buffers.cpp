@@ -43,6 +43,10 @@ bool GrowBlock(Handle *block, int32_t *capacity, int64_t end, BlockGrowth growth
     return false;
 }
 
+int64_t BlockRoom(int32_t capacity, int64_t end, BlockGrowth growth) {
+    return (capacity == INT32_MAX ? capacity : static_cast<int64_t>(capacity) - growth.margin) - end;
+}
+
 HostString FinishBlock(Handle *block, int32_t *capacity, int32_t length, uint32_t encoding) {
     if (*block == nullptr) return nullptr;
     HLock(*block);
@@ -120,6 +124,21 @@ void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit) {
     HLock(buffer->block);
     StoreUnit(buffer, unit);
     HUnlock(buffer->block);
+}
+
+void Utf16BufferAppendUnits(Utf16Buffer *buffer, const unsigned char *units, int32_t n) {
+    while (n > 0) {
+        if (!Utf16Reserve(buffer, 1, 0)) return;
+        int64_t end = 2 * static_cast<int64_t>(buffer->count);
+        int64_t fit = BlockRoom(buffer->capacity, end, kUtf16BufferGrowth) / 2;  // 1 or more
+        int32_t take = fit < n ? static_cast<int32_t>(fit) : n;
+        HLock(buffer->block);
+        memcpy(*buffer->block + end, units, 2 * static_cast<size_t>(take));
+        buffer->count += take;
+        HUnlock(buffer->block);
+        units += 2 * static_cast<size_t>(take);
+        n -= take;
+    }
 }
 
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name) {

@@ -27,6 +27,9 @@ bool StartBlock(Handle *block, int32_t *capacity, int64_t size);
 // block disposed of and capacity 0, when end passes the largest block or the block cannot
 // grow; a missing block stays missing.
 bool GrowBlock(Handle *block, int32_t *capacity, int64_t end, BlockGrowth growth);
+// The bytes that fit past end before GrowBlock would have to grow the block: a writer that
+// fills them and then grows for its next write asks for what one write at a time would.
+int64_t BlockRoom(int32_t capacity, int64_t end, BlockGrowth growth);
 // The first length bytes as a new host string (MakeHostString), the block disposed of.
 // Nil when there is no block.
 HostString FinishBlock(Handle *block, int32_t *capacity, int32_t length, uint32_t encoding);
@@ -56,6 +59,9 @@ struct Utf16Buffer {
 
 bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity);
 void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit);
+// Appends n units read from units (in the processor's byte order, unaligned). The block
+// grows where appending them one by one would grow it, and is locked once per growth.
+void Utf16BufferAppendUnits(Utf16Buffer *buffer, const unsigned char *units, int32_t n);
 // Appends '&', name, ';' as code units; name is 7-bit ASCII, never nil.
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name);
 // Built as EncodingUTF16, so the result reaches the caller as UTF-8.

@@ -66,49 +66,63 @@ bool DecodeNumeric(const uint16_t *r, int32_t count, bool digitsAlone, Utf16Buff
     return true;
 }
 
-void DecodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+// Reads the '&' at i and what follows it; gives the position after what it took: past
+// the reference it wrote, or past the '&' alone, which it wrote as itself, so that what
+// follows is read again and may hold a reference.
+int32_t DecodeAmpersandAt(const unsigned char *data, int32_t n, int32_t i, Utf16Buffer *buffer) {
+    uint16_t r[kMaxReferenceText];
+    int32_t count = 0;
+    int32_t j = i + 1;
+    while (j < n && count <= kMaxReferenceText) {
+        uint16_t unit = UnitAt(data, j);
+        if (unit == ';') break;
+        if (count < kMaxReferenceText) r[count] = unit;
+        ++count;
+        ++j;
+    }
+    bool decoded = false;
+    if (count >= 1 && count <= kMaxReferenceText) {
+        const HtmlEntity *row = HtmlEntityByName(r, count);
+        if (row != nullptr) {
+            Utf16BufferAppendUnit(buffer, row->code);
+            decoded = true;
+        } else {
+            const bool closed = j < n;
+            decoded = DecodeNumeric(r, count, !closed || count > kMaxLooseNumeric, buffer);
+        }
+    }
+    if (decoded) return j < n ? j + 1 : n;  // past the ';', or at the end without one
+    Utf16BufferAppendUnit(buffer, '&');
+    return i + 1;
+}
+
+}  // namespace
+
+void DecodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
     int32_t i = 0;
     while (i < n) {
         uint16_t c = UnitAt(data, i);
-        if (c != '&') {
-            Utf16BufferAppendUnit(buffer, c);
-            ++i;
-            continue;
-        }
-        uint16_t r[kMaxReferenceText];
-        int32_t count = 0;
-        int32_t j = i + 1;
-        while (j < n && count <= kMaxReferenceText) {
-            uint16_t unit = UnitAt(data, j);
-            if (unit == ';') break;
-            if (count < kMaxReferenceText) r[count] = unit;
-            ++count;
-            ++j;
-        }
-        bool decoded = false;
-        if (count >= 1 && count <= kMaxReferenceText) {
-            const HtmlEntity *row = HtmlEntityByName(r, count);
-            if (row != nullptr) {
-                Utf16BufferAppendUnit(buffer, row->code);
-                decoded = true;
-            } else {
-                const bool closed = j < n;
-                decoded = DecodeNumeric(r, count, !closed || count > kMaxLooseNumeric, buffer);
-            }
-        }
-        if (decoded) {
-            i = j < n ? j + 1 : n;  // past the ';', or at the end without one
+        if (c == '&') {
+            i = DecodeAmpersandAt(data, n, i, buffer);
         } else {
-            // A plain '&': what follows is read again, so it may hold a reference.
             Utf16BufferAppendUnit(buffer, c);
             ++i;
         }
     }
 }
 
-}  // namespace
+// The text between references goes over a run at a time.
+void DecodeUnitsRuns(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+    int32_t i = 0;
+    while (i < n) {
+        int32_t start = i;
+        while (i < n && UnitAt(data, i) != '&') ++i;
+        Utf16BufferAppendUnits(buffer, data + 2 * static_cast<size_t>(start), i - start);
+        if (i < n) i = DecodeAmpersandAt(data, n, i, buffer);
+    }
+}
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
 // the result is UTF-8. The output never has more units than the input, so the first
 // block never grows.
-extern "C" HostString DecodingFromHTMLQLX(HostString s) { return RunUtf16Pass(s, DecodeUnits); }
+extern "C" HostString DecodingFromHTMLQLX(HostString s) { return RunUtf16Pass(s, DecodeUnitsRuns); }

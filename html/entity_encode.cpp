@@ -29,40 +29,60 @@ void AppendDecimalReference(Utf16Buffer *buffer, uint32_t value) {
     Utf16BufferAppendEntity(buffer, name);
 }
 
-// The first rule that applies decides: the apostrophe as '&#39;' (HTML 4.01 has no
+// Writes unit i, or the surrogate pair that starts there, and gives the number of units
+// taken. The first rule that applies decides: the apostrophe as '&#39;' (HTML 4.01 has no
 // "apos"), a named character by its name, the rest of ASCII unchanged (control
 // characters too), everything else as a decimal reference. A surrogate pair is one
 // reference of its code point, since HTML reads a reference to a surrogate as U+FFFD; a
 // lone surrogate has no code point of its own and gets the reference of its unit's value,
 // which at least the decoder here reads back.
-void EncodeUnits(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t c = UnitAt(data, i);
-        if (c == 0x0027) {
-            Utf16BufferAppendEntity(buffer, "#39");
-            continue;
-        }
-        const HtmlEntity *row = HtmlEntityByCode(c);
-        if (row != nullptr) {
-            Utf16BufferAppendEntity(buffer, row->name);
-        } else if (c < 0x80) {
-            Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(c));
-        } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(UnitAt(data, i + 1))) {
-            uint32_t low = UnitAt(data, i + 1);
-            AppendDecimalReference(buffer, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-            ++i;
-        } else {
-            AppendDecimalReference(buffer, c);
-        }
+int32_t EncodeUnitAt(const unsigned char *data, int32_t n, int32_t i, Utf16Buffer *buffer) {
+    uint32_t c = UnitAt(data, i);
+    if (c == 0x0027) {
+        Utf16BufferAppendEntity(buffer, "#39");
+        return 1;
     }
+    const HtmlEntity *row = HtmlEntityByCode(c);
+    if (row != nullptr) {
+        Utf16BufferAppendEntity(buffer, row->name);
+    } else if (c < 0x80) {
+        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(c));
+    } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(UnitAt(data, i + 1))) {
+        uint32_t low = UnitAt(data, i + 1);
+        AppendDecimalReference(buffer, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        return 2;
+    } else {
+        AppendDecimalReference(buffer, c);
+    }
+    return 1;
 }
 
+// The units that EncodeUnitAt writes as themselves: ASCII but the apostrophe and the
+// characters with a name.
+constexpr bool StaysAsItIs(uint16_t c) { return c < 0x80 && c != '"' && c != '&' && c != '\'' && c != '<' && c != '>'; }
+
 }  // namespace
+
+void EncodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+    for (int32_t i = 0; i < n;) i += EncodeUnitAt(data, n, i, buffer);
+}
+
+// Most text is mostly ASCII: its runs go over whole, and only the unit that ends a run is
+// written on its own.
+void EncodeUnitsRuns(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+    int32_t i = 0;
+    while (i < n) {
+        int32_t start = i;
+        while (i < n && StaysAsItIs(UnitAt(data, i))) ++i;
+        Utf16BufferAppendUnits(buffer, data + 2 * static_cast<size_t>(start), i - start);
+        if (i < n) i += EncodeUnitAt(data, n, i, buffer);
+    }
+}
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
 // the result is UTF-8 that holds only ASCII. The first block has room for the text and a
 // moderate number of references before it must grow.
-extern "C" HostString EncodingToHTMLQLX(HostString s) { return RunUtf16Pass(s, EncodeUnits); }
+extern "C" HostString EncodingToHTMLQLX(HostString s) { return RunUtf16Pass(s, EncodeUnitsRuns); }
 
 namespace {
 

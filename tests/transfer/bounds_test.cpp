@@ -1,16 +1,14 @@
 // The decoders' escapes and the line-break pairs look ahead; at the end of the input
 // they must look no further: each input here ends right before an unreadable page.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "devhost/devhost.h"
 #include "platform/heap.h"
 #include "tests/frame/guard_page_fixture.h"
+#include "tests/frame/longest_text.h"
 #include "tests/harness.h"
 #include "transfer/transfer.h"
 
@@ -51,42 +49,16 @@ TEST_F(TransferBounds, QuotedPrintableStopsAtTheEnd) {
 
 // The longest string the host can hold: 2^31 - 1 percent signs, so that the last escape
 // starts at the last byte but one and its second digit's position passes the largest
-// 32-bit index. The text is one small page-cache chunk mapped over and over, with no
-// access in the 2 GiB before it and the page after it.
+// 32-bit index.
 class TransferLongest : public CoreTest {
 protected:
-    static constexpr size_t kChunk = size_t{1} << 20;
-    static constexpr size_t kSpan = size_t{1} << 31;
-
     void SetUp() override {
         CoreTest::SetUp();
-        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        reserved_ = 2 * kSpan + page;
-        void *map = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        ASSERT_NE(map, MAP_FAILED);
-        base_ = static_cast<unsigned char *>(map);
-        FILE *chunk = tmpfile();
-        ASSERT_NE(chunk, nullptr);
-        std::string percents(kChunk, '%');
-        ASSERT_EQ(fwrite(percents.data(), 1, kChunk, chunk), kChunk);
-        ASSERT_EQ(fflush(chunk), 0);
-        for (size_t at = kSpan; at < 2 * kSpan; at += kChunk) {
-            void *part = mmap(base_ + at, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fileno(chunk), 0);
-            ASSERT_NE(part, MAP_FAILED);
-        }
-        fclose(chunk);
-        record_ = HostStringRecord{};
-        record_.storage = base_ + kSpan;  // the text runs to the end of the mapped span
-        record_.length = INT32_MAX;
-        record_.encoding = EncodingUnknown;
-    }
-    void TearDown() override {
-        if (base_ != nullptr) munmap(base_, reserved_);
-        CoreTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(text_.Map("%"));
+        record_ = *text_.Text(INT32_MAX, EncodingUnknown);
     }
 
-    unsigned char *base_ = nullptr;
-    size_t reserved_ = 0;
+    LongestText text_;
     HostStringRecord record_{};
 };
 

@@ -1,0 +1,93 @@
+// The entity coders copy runs of plain units whole; their unit-by-unit twins state the
+// behaviour. Over random text of every small length, at every alignment of the units and
+// with first blocks small enough to grow anywhere, the two write the same units and ask
+// the Memory Manager for the same sizes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/buffers.h"
+#include "html/utf16_pass.h"
+#include "platform/memory_manager.h"
+
+namespace {
+
+// Units that reach every rule: names and their letters, numeric references, the
+// apostrophe, ASCII controls, Latin-1, a surrogate pair and lone halves.
+const uint16_t kAlphabet[] = {'a', 'l', 't', 'g', 'm', 'p', 'q', 'u', 'o', 'x', 'A', 'f', '0', '1', '9', '#',
+                              '&', ';', '-', '"', '\'', '<', '>', ' ', 0x00, 0x7F, 0x80, 0xA0, 0xE9, 0x20AC,
+                              0xD83D, 0xDE00, 0xDC00, 0xFFFF};
+
+struct Written {
+    std::vector<uint16_t> units;
+    bool dead;
+    int32_t requests;
+    int32_t lastAsked;
+};
+
+Written RunPass(Utf16Pass pass, const unsigned char *data, int32_t n, int32_t firstBlock) {
+    Utf16Buffer buffer;
+    EXPECT_TRUE(Utf16BufferInit(&buffer, firstBlock));
+    const int32_t requests = MemRequests();
+    pass(data, n, &buffer);
+    Written w{{}, buffer.block == nullptr, MemRequests() - requests, MemLastAskedSize()};
+    for (int32_t k = 0; !w.dead && k < buffer.count; ++k) w.units.push_back(UnitAt(reinterpret_cast<unsigned char *>(*buffer.block), k));
+    DisposeHandle(buffer.block);
+    return w;
+}
+
+struct Twins {
+    const char *name;
+    Utf16Pass plain;
+    Utf16Pass runs;
+};
+
+}  // namespace
+
+TEST(EntityPasses, RunsEqualTheirPlainTwins) {
+    const Twins twins[] = {{"encoder", EncodeUnitsPlain, EncodeUnitsRuns}, {"decoder", DecodeUnitsPlain, DecodeUnitsRuns}};
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet / sizeof kAlphabet[0] - 1);
+    for (const Twins &t : twins) {
+        SCOPED_TRACE(t.name);
+        for (int32_t n = 0; n <= 40; ++n) {
+            for (size_t align = 0; align < 8; ++align) {
+                for (int sample = 0; sample < 4; ++sample) {
+                    std::vector<unsigned char> bytes(align + 2 * static_cast<size_t>(n));
+                    for (int32_t k = 0; k < n; ++k) {
+                        // Mostly plain letters, so that runs of every length occur.
+                        uint16_t unit = random() % 3 == 0 ? kAlphabet[pick(random)] : static_cast<uint16_t>('a' + random() % 26);
+                        memcpy(bytes.data() + align + 2 * k, &unit, 2);
+                    }
+                    const unsigned char *data = bytes.data() + align;
+                    for (int32_t firstBlock : {0, n, 2 * n, 2 * n + 8, 6 * n + 9}) {
+                        SCOPED_TRACE("n=" + std::to_string(n) + " align=" + std::to_string(align) +
+                                     " first block=" + std::to_string(firstBlock));
+                        const Written plain = RunPass(t.plain, data, n, firstBlock);
+                        const Written runs = RunPass(t.runs, data, n, firstBlock);
+                        EXPECT_EQ(runs.units, plain.units);
+                        EXPECT_EQ(runs.requests, plain.requests);
+                        EXPECT_EQ(runs.lastAsked, plain.lastAsked);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
+TEST(EntityPasses, RunsDropEverythingWhenTheBlockCannotGrow) {
+    const unsigned char text[] = {'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0, 'f', 0};
+    for (Utf16Pass pass : {EncodeUnitsRuns, DecodeUnitsRuns}) {
+        Utf16Buffer buffer;
+        ASSERT_TRUE(Utf16BufferInit(&buffer, 12));  // two units fit with the margin
+        MemFailAt(1);
+        pass(text, 6, &buffer);
+        MemFailAt(0);
+        EXPECT_EQ(buffer.block, nullptr);
+        EXPECT_EQ(buffer.count, 0);
+        EXPECT_EQ(MemLiveBlocks(), 0);
+    }
+}
