@@ -34,8 +34,7 @@ void PlainReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned
 }
 
 const AsciiKernels &Kernels() {
-    static const AsciiKernels &best = AsciiKernelsFor(IsaBest());
-    return best;
+    return IsaChosen<AsciiKernels, AsciiKernelsFor>();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ HostString CombineStrings(HostString a, HostString b) {
     // block is not zero-filled first.
     auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(la) + 5));
     if (out == nullptr) return nullptr;
-    static const BitwiseKernels &kernels = BitwiseKernelsFor(IsaBest());
+    const BitwiseKernels &kernels = IsaChosen<BitwiseKernels, BitwiseKernelsFor>();
     CombineRepeated(kernels, op, out, HostStringData(a), static_cast<size_t>(la), HostStringData(b),
                     static_cast<size_t>(lb));
     HostString result = MakeHostString(out, la, EncodingUnknown);

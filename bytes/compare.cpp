@@ -93,8 +93,7 @@ extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
     const int32_t lf = HostStringLength(find);
     const int32_t ls = HostStringLength(s);
     if (lf <= 0 || ls < lf) return 0;
-    static const CountKernels &kernels = CountKernelsFor(IsaBest());
     // At most ls / lf, which fits the result.
-    return static_cast<int32_t>(CountOccurrences(kernels, HostStringData(s), static_cast<size_t>(ls), HostStringData(find),
+    return static_cast<int32_t>(CountOccurrences(IsaChosen<CountKernels, CountKernelsFor>(), HostStringData(s), static_cast<size_t>(ls), HostStringData(find),
                                                  static_cast<size_t>(lf)));
 }

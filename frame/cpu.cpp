@@ -3,6 +3,8 @@
 // its AVX2 answer includes whether the system saves the wide registers.
 #include "frame/cpu.h"
 
+#include <atomic>
+
 namespace {
 
 Isa Detect() {
@@ -17,9 +19,17 @@ Isa Detect() {
 
 }  // namespace
 
+// Asked on first use and kept; a race asks twice and gets the same answer. An atomic
+// rather than a static initialised by a call, which would take a guard from the C++
+// runtime that the plug-in does not link.
 Isa IsaBest() {
-    static const Isa best = Detect();
-    return best;
+    static std::atomic<int> best{-1};
+    int isa = best.load(std::memory_order_relaxed);
+    if (isa < 0) {
+        isa = static_cast<int>(Detect());
+        best.store(isa, std::memory_order_relaxed);
+    }
+    return static_cast<Isa>(isa);
 }
 
 bool IsaSupported(Isa isa) {

@@ -9,6 +9,7 @@
 // support it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,22 @@ const Table *IsaPick(Isa isa, const Table *plain, const Table *word, const Table
         if (byIsa[k] != nullptr && IsaSupported(static_cast<Isa>(k))) return byIsa[k];
     }
     return plain;
+}
+
+// A family's kernels for the best supported set, chosen on first use: For is the
+// family's look-up (AsciiKernelsFor...). The choice is kept in an atomic that needs no
+// initialisation at run time, so nothing here calls into the C++ runtime (a static
+// reference would take a guard from it); threads that race to choose pick the same
+// table, which is constant data.
+template <typename Table, const Table &(*For)(Isa)>
+const Table &IsaChosen() {
+    static std::atomic<const Table *> chosen{nullptr};
+    const Table *table = chosen.load(std::memory_order_relaxed);
+    if (table == nullptr) {
+        table = &For(IsaBest());
+        chosen.store(table, std::memory_order_relaxed);
+    }
+    return *table;
 }
 
 // The word forms move eight bytes through memcpy, which promises nothing about alignment

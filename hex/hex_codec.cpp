@@ -32,8 +32,7 @@ void PlainLine(unsigned char *out, const unsigned char *p, unsigned char spacer)
 }
 
 const HexKernels &Kernels() {
-    static const HexKernels &best = HexKernelsFor(IsaBest());
-    return best;
+    return IsaChosen<HexKernels, HexKernelsFor>();
 }
 
 }  // namespace

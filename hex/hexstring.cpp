@@ -112,7 +112,7 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     DigitSource source{HostStringData(input), static_cast<size_t>(digits), fill};
     const size_t group = static_cast<size_t>(hexlen);
     const bool wholeLines = hexlen == 2 && linelen == kHexLineBytes && space.length == 1;
-    static const HexKernels &kernels = HexKernelsFor(IsaBest());
+    const HexKernels &kernels = IsaChosen<HexKernels, HexKernelsFor>();
     unsigned char *w = out;
     for (int64_t line = 0; line < lines; ++line) {
         w = Put(w, start);

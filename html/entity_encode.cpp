@@ -110,6 +110,5 @@ extern "C" bool StringIsHTMLreadyQLX(HostString s) {
     }
     const int32_t length = HostStringLength(s);
     if (length <= 0) return true;
-    static const HtmlReadyKernels &kernels = HtmlReadyKernelsFor(IsaBest());
-    return kernels.ready(HostStringData(s), static_cast<size_t>(length));
+    return IsaChosen<HtmlReadyKernels, HtmlReadyKernelsFor>().ready(HostStringData(s), static_cast<size_t>(length));
 }
