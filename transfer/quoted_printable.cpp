@@ -143,9 +143,10 @@ HostString QpEncode(HostString s, int32_t lineLength) {
         unsigned char c = in[i++];
         switch (QpClassTable.of[c]) {
             case QpLiteral:
-                if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
+                // A held space or tab is the byte just before c, and goes out as a literal
+                // like the run's: it starts the run, so that both take one append.
+                i = QpWriteLiteralRun(&w, in, held >= 0 ? i - 2 : i - 1, n);
                 held = -1;
-                i = QpWriteLiteralRun(&w, in, i - 1, n);
                 break;
             case QpEscape:
                 if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));

@@ -38,6 +38,14 @@ Written RunPass(Utf16Pass pass, const unsigned char *data, int32_t n, int32_t fi
     return w;
 }
 
+// Every length to 100, and a few long enough to grow a block several times.
+std::vector<int32_t> Lengths() {
+    std::vector<int32_t> lengths;
+    for (int32_t n = 0; n <= 100; ++n) lengths.push_back(n);
+    for (int32_t n : {2047, 2048, 2049, 6000}) lengths.push_back(n);
+    return lengths;
+}
+
 struct Twins {
     const char *name;
     Utf16Pass plain;
@@ -52,7 +60,7 @@ TEST(EntityPasses, RunsEqualTheirPlainTwins) {
     std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet / sizeof kAlphabet[0] - 1);
     for (const Twins &t : twins) {
         SCOPED_TRACE(t.name);
-        for (int32_t n = 0; n <= 40; ++n) {
+        for (int32_t n : Lengths()) {
             for (size_t align = 0; align < 8; ++align) {
                 for (int sample = 0; sample < 4; ++sample) {
                     std::vector<unsigned char> bytes(align + 2 * static_cast<size_t>(n));
