@@ -59,7 +59,19 @@ int32_t EncodeUnitAt(const unsigned char *data, int32_t n, int32_t i, Utf16Buffe
 
 // The units that EncodeUnitAt writes as themselves: ASCII but the apostrophe and the
 // characters with a name.
-constexpr bool StaysAsItIs(uint16_t c) { return c < 0x80 && c != '"' && c != '&' && c != '\'' && c != '<' && c != '>'; }
+struct AsciiSet {
+    bool has[0x80];
+};
+
+constexpr AsciiSet MakeStaysAsItIs() {
+    AsciiSet set{};
+    for (int c = 0; c < 0x80; ++c) set.has[c] = c != '"' && c != '&' && c != '\'' && c != '<' && c != '>';
+    return set;
+}
+
+constexpr AsciiSet kStaysAsItIs = MakeStaysAsItIs();
+
+inline bool StaysAsItIs(uint16_t c) { return c < 0x80 && kStaysAsItIs.has[c]; }
 
 }  // namespace
 
