@@ -7,8 +7,9 @@
 // checked there against that search. A unit that no byte maps to is dropped without a
 // trace; surrogate halves are among them, so a character above U+FFFF vanishes whole.
 //
-// Both directions write into a Memory Manager block of their own that grows to 1025 bytes
-// past the write position; the block reports its real size, which may be larger.
+// Both directions write into a Memory Manager block of their own. The decoder's grows to
+// 1025 bytes past the write position (the block reports its real size, which may be
+// larger); the encoder's holds all it can write from the start.
 #include <array>
 #include <cstring>
 
