@@ -179,6 +179,32 @@ TEST_F(BufferTest, GrowBlockKeepsTheMarginWithinTheLargestBlock) {
     EXPECT_FALSE(GrowBlock(&none, &capacity, 1, {0, 1}));
 }
 
+// BlockRoom is exactly what GrowBlock lets through without a request: one byte more
+// asks for growth (refused here), or passes the largest block.
+TEST_F(BufferTest, BlockRoomIsWhatFitsWithoutGrowth) {
+    for (int32_t capacity : {0, 10, 4107, INT32_MAX}) {
+        for (int32_t margin : {0, 4, 8}) {
+            for (int64_t end : {0, 3, 10}) {
+                SCOPED_TRACE(std::to_string(capacity) + " " + std::to_string(margin) + " " + std::to_string(end));
+                const BlockGrowth growth = {margin, 4096};
+                const int64_t room = BlockRoom(capacity, end, growth);
+                if (end + room < 0) continue;
+                for (int64_t extra : {int64_t{0}, int64_t{1}}) {
+                    Handle block = NewHandle(0);  // believed to hold capacity: nothing is written
+                    int32_t believed = capacity;
+                    const int32_t requests = MemRequests();
+                    MemFailAt(1);
+                    const bool ok = GrowBlock(&block, &believed, end + room + extra, growth);
+                    MemFailAt(0);
+                    EXPECT_EQ(ok, extra == 0);
+                    EXPECT_EQ(MemRequests() - requests, extra == 1 && capacity < INT32_MAX ? 1 : 0);
+                    DisposeHandle(block);
+                }
+            }
+        }
+    }
+}
+
 TEST(MemoryManager, GrowthIsGeometricAndReportedAsHeld) {
     Handle h = NewHandle(10);
     ASSERT_NE(h, nullptr);
