@@ -10,8 +10,11 @@
 
 namespace bench {
 
+// Binds the core to the development host, from empty slots if it was bound elsewhere.
 inline void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
+    if (BindingResolver() == devhost::Resolve) return;
+    BindingReset();
+    BindingSetResolver(devhost::Resolve);
 }
 
 // n bytes of every value, in a fixed order that no word-wise shortcut can exploit.

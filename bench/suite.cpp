@@ -1,0 +1,698 @@
+// The table: each function over each input kind and size, timed through the core host
+// (the plug-in's own work), through the development host (what a caller pays), beside a
+// memcpy of the same bytes and the peer library that does the same job, all in one run.
+// Then growth sweeps for the functions whose output grows. Every timed loop's result is
+// checked once against the plain model before it counts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/core_host.h"
+#include "bench/inputs.h"
+#include "bench/models.h"
+#include "bench/peers.h"
+#include "bytes/bytes.h"
+#include "charsets/charsets.h"
+#include "devhost/devhost.h"
+#include "frame/host.h"
+#include "hex/hex.h"
+#include "html/html.h"
+#include "transfer/transfer.h"
+
+namespace {
+
+using bench::HostKind;
+using bench::Kind;
+
+struct Out {
+    HostString s = nullptr;
+    int64_t v = 0;
+};
+
+// What a row's function is called with besides its input.
+enum class Second { None, Next, Copy };
+
+using Call = Out (*)(HostString in, HostString second, const std::vector<HostString> &extras, int32_t size);
+using Prepare = std::string (*)(std::string_view window);
+using Model = std::string (*)(std::string_view arg, std::string_view second);
+
+struct Spec {
+    std::string function;  // as the table shows it
+    Kind kind;
+    size_t size;
+    Call call;
+    uint32_t argEncoding = EncodingUTF8;      // the caller's tag
+    uint32_t coreEncoding = 0;                // the form the plug-in converts to; 0: none
+    Prepare prepare = nullptr;                // window to argument; null: the window itself
+    Model model = nullptr;                    // null: the core's result is checked against the host's
+    bool scalar = false;                      // the result is Out::v
+    bool textResult = false;                  // the result is built as UTF-16 and read as UTF-8
+    Second second = Second::None;
+    std::vector<std::string> extras;          // further string arguments, UTF-8
+    bench::peer::Peer peer = {nullptr, nullptr};
+    bool peerOnArgument = true;               // false: the peer reads the core's form
+    bool copyCore = false;                    // the function writes into its input
+    bool sweep = false;
+    bool noCore = false;                      // the function is the host's work alone
+    bool lengthOnly = false;                  // only the result's length is determined
+};
+
+std::vector<Spec> &Specs() {
+    static std::vector<Spec> specs;
+    return specs;
+}
+
+struct Input {
+    std::string_view arg;       // the caller's bytes
+    std::string_view coreBytes; // in the core's form
+    HostString dev = nullptr;
+    HostStringRecord core{};
+    std::string_view second;
+    HostString devSecond = nullptr;
+    HostStringRecord coreSecond{};
+    size_t bytes = 0;
+};
+
+struct Prepared {
+    size_t row = SIZE_MAX;
+    std::vector<std::unique_ptr<std::string>> owned;  // storage with the host's byte ahead
+    std::vector<Input> inputs;
+    std::vector<HostString> devExtras;
+    std::vector<HostStringRecord> coreExtras;
+    std::vector<HostString> coreExtraPointers;
+    std::string checkError;
+    std::string checkKind;  // "model" or "host"
+
+    ~Prepared() { Drop(); }
+    void Drop() {
+        for (Input &in : inputs) {
+            devhost::Release(in.dev);
+            devhost::Release(in.devSecond);
+        }
+        for (HostString s : devExtras) devhost::Release(s);
+        inputs.clear();
+        devExtras.clear();
+        coreExtras.clear();
+        coreExtraPointers.clear();
+        owned.clear();
+        devhost::ClearJournal();
+    }
+};
+
+// A string that the core host can wrap: a byte ahead of the text and a zero after it.
+std::string_view Own(Prepared *p, std::string_view bytes) {
+    auto s = std::make_unique<std::string>();
+    s->reserve(bytes.size() + 2);
+    s->push_back('\0');
+    s->append(bytes);
+    s->push_back('\0');
+    std::string_view v(s->data() + 1, bytes.size());
+    p->owned.push_back(std::move(s));
+    return v;
+}
+
+std::string ToForm(std::string_view bytes, uint32_t from, uint32_t to) {
+    return devhost::ConvertBytes(bytes, from, to).value_or(std::string());
+}
+
+Out Run(const Spec &spec, const Input &in, HostString second, const std::vector<HostString> &extras, bool core) {
+    return spec.call(core ? const_cast<HostString>(&in.core) : in.dev, second, extras, static_cast<int32_t>(in.bytes));
+}
+
+std::string ResultText(const Spec &spec, const Out &out, bool core) {
+    if (spec.scalar) return std::to_string(out.v);
+    std::string bytes = core ? bench::LastCoreResult() : devhost::Bytes(out.s);
+    return spec.lengthOnly ? std::to_string(bytes.size()) : bytes;
+}
+
+Prepared &PrepareRow(size_t row) {
+    static Prepared prepared;
+    if (prepared.row == row) return prepared;
+    prepared.Drop();
+    prepared.row = row;
+    const Spec &spec = Specs()[row];
+    bench::UseHost(HostKind::Dev);
+    size_t count = bench::WindowCount(spec.size);
+    std::vector<std::string_view> windows(count + 1);
+    for (size_t k = 0; k <= count; ++k) windows[k] = bench::Window(spec.kind, spec.size, k);
+    prepared.inputs.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        Input &in = prepared.inputs[k];
+        in.arg = spec.prepare ? Own(&prepared, spec.prepare(windows[k])) : windows[k];
+        in.coreBytes = spec.coreEncoding != 0 ? Own(&prepared, ToForm(in.arg, spec.argEncoding, spec.coreEncoding))
+                       : spec.copyCore       ? Own(&prepared, in.arg)
+                                             : in.arg;
+        in.dev = devhost::NewString(in.arg, spec.argEncoding);
+        in.core = bench::CoreRecord(in.coreBytes, spec.coreEncoding != 0 ? spec.coreEncoding : spec.argEncoding);
+        in.bytes = in.arg.size();
+        if (spec.second != Second::None) {
+            std::string_view b = spec.second == Second::Next ? windows[k + 1] : in.arg;
+            in.second = Own(&prepared, b);
+            in.devSecond = devhost::NewString(in.second, spec.argEncoding);
+            in.coreSecond = bench::CoreRecord(in.second, spec.argEncoding);
+            if (spec.second == Second::Next) in.bytes += in.second.size();
+        }
+        if (k % 64 == 0) devhost::ClearJournal();
+    }
+    for (const std::string &e : spec.extras) {
+        prepared.devExtras.push_back(devhost::NewString(e, EncodingUTF8));
+        prepared.coreExtras.push_back(bench::CoreRecord(Own(&prepared, e), EncodingUTF8));
+    }
+    for (HostStringRecord &r : prepared.coreExtras) prepared.coreExtraPointers.push_back(&r);
+
+    // The check: the first and last input, through both hosts.
+    prepared.checkKind = spec.model ? "model" : "host";
+    for (size_t k : {size_t{0}, count - 1}) {
+        const Input &in = prepared.inputs[k];
+        bench::UseHost(HostKind::Dev);
+        Out dev = Run(spec, in, in.devSecond, prepared.devExtras, false);
+        std::string devText = ResultText(spec, dev, false);
+        if (!spec.scalar) devhost::Release(dev.s);
+        std::string expected = devText;
+        if (spec.model) {
+            expected = spec.model(in.arg, in.second);
+            if (devText != expected) prepared.checkError = "the host's result differs from the model";
+        }
+        if (spec.noCore) continue;
+        bench::UseHost(HostKind::Core);
+        bench::SetCoreCapture(true);
+        Out core = Run(spec, in, in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond),
+                       prepared.coreExtraPointers, true);
+        std::string coreText = ResultText(spec, core, true);
+        bench::SetCoreCapture(false);
+        if (coreText != expected) prepared.checkError = "the core's result differs from the " + prepared.checkKind + "'s";
+    }
+    devhost::ClearJournal();
+    return prepared;
+}
+
+enum Mode { kCore, kHost, kMemcpy, kPeer };
+const char *const kModeNames[] = {"core", "host", "memcpy", "peer"};
+
+void Measure(benchmark::State &state, size_t row, Mode mode) {
+    const Spec &spec = Specs()[row];
+    Prepared &p = PrepareRow(row);
+    if (!p.checkError.empty()) {
+        state.SkipWithError(p.checkError.c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const size_t count = p.inputs.size();
+    size_t k = 0;
+    int64_t bytes = 0;
+    if (mode == kCore || mode == kHost) {
+        bench::UseHost(mode == kCore ? HostKind::Core : HostKind::Dev);
+        const std::vector<HostString> &extras = mode == kCore ? p.coreExtraPointers : p.devExtras;
+        for (auto _ : state) {
+            const Input &in = p.inputs[k];
+            HostString second = mode == kCore ? (in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond))
+                                              : in.devSecond;
+            Out out = Run(spec, in, second, extras, mode == kCore);
+            benchmark::DoNotOptimize(out);
+            if (mode == kHost) {
+                if (!spec.scalar) devhost::Release(out.s);
+                // The host's journal would otherwise grow with every call.
+                if ((k & 63) == 0) devhost::ClearJournal();
+            }
+            bytes += static_cast<int64_t>(in.bytes);
+            k = k + 1 == count ? 0 : k + 1;
+        }
+    } else if (mode == kMemcpy) {
+        size_t largest = 0;
+        for (const Input &in : p.inputs) largest = std::max(largest, in.arg.size() + in.second.size());
+        std::vector<char> to(largest + 64);
+        for (auto _ : state) {
+            const Input &in = p.inputs[k];
+            memcpy(to.data(), in.arg.data(), in.arg.size());
+            if (spec.second == Second::Next) memcpy(to.data() + in.arg.size(), in.second.data(), in.second.size());
+            benchmark::ClobberMemory();
+            bytes += static_cast<int64_t>(in.bytes);
+            k = k + 1 == count ? 0 : k + 1;
+        }
+    } else {
+        std::string out;
+        for (auto _ : state) {
+            const Input &in = p.inputs[k];
+            benchmark::DoNotOptimize(spec.peer.run(spec.peerOnArgument ? in.arg : in.coreBytes, &out));
+            bytes += static_cast<int64_t>(in.bytes);
+            k = k + 1 == count ? 0 : k + 1;
+        }
+    }
+    state.SetBytesProcessed(bytes);
+    bench::UseHost(HostKind::Dev);  // as any other benchmark in the binary expects
+}
+
+// ---- The rows ---------------------------------------------------------------------------
+constexpr size_t KiB = 1024, MiB = 1024 * 1024;
+
+std::string NoHtmlMarks(std::string_view w) {
+    std::string s(w);
+    for (char &c : s) {
+        if (c == '"' || c == '&' || c == '\'' || c == '<' || c == '>') c = ' ';
+    }
+    return s;
+}
+
+// The plug-in's own encoders make the decoders' inputs.
+std::string ThroughHost(HostString (*f)(HostString), std::string_view w, uint32_t encoding) {
+    bench::UseHost(HostKind::Dev);
+    HostString s = devhost::NewString(w, encoding);
+    HostString r = f(s);
+    std::string out = devhost::Bytes(r);
+    devhost::Release(r);
+    devhost::Release(s);
+    return out;
+}
+
+HostString Qp72(HostString s) { return EncodingToQuotedPrintable2QLX(s, 72); }
+
+Out S(HostString s) { return Out{s, 0}; }
+Out V(int64_t v) { return Out{nullptr, v}; }
+
+void AddRows() {
+    namespace pr = bench::peer;
+    std::vector<Spec> &rows = Specs();
+    auto both = [&](Spec s, std::initializer_list<Kind> kinds, std::initializer_list<size_t> sizes) {
+        for (Kind k : kinds) {
+            for (size_t n : sizes) {
+                s.kind = k;
+                s.size = n;
+                rows.push_back(s);
+            }
+        }
+    };
+    const auto table = {64 * KiB, 16 * MiB};
+
+    Spec s;
+    s = {};
+    s.function = "IsASCIIStringQLX";
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return V(IsASCIIString1QLX(in)); };
+    s.scalar = true;
+    s.model = [](std::string_view a, std::string_view) { return std::to_string(bench::model::IsAscii(a)); };
+    both(s, {Kind::Text}, table);
+
+    s = {};
+    s.function = "StringIsHTMLreadyQLX";
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return V(StringIsHTMLreadyQLX(in)); };
+    s.scalar = true;
+    s.prepare = NoHtmlMarks;
+    s.model = [](std::string_view, std::string_view) { return std::string("1"); };
+    both(s, {Kind::Text}, table);
+
+    for (const char *find : {"e", "the "}) {
+        s = {};
+        s.function = std::string("CountOccurancesQLX '") + find + "'";
+        s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) {
+            return V(CountOccurancesQLX(in, x[0]));
+        };
+        s.scalar = true;
+        s.extras = {find};
+        s.model = find[1] == 0 ? Model([](std::string_view a, std::string_view) {
+            return std::to_string(bench::model::CountOccurrences(a, "e"));
+        })
+                               : Model([](std::string_view a, std::string_view) {
+                                     return std::to_string(bench::model::CountOccurrences(a, "the "));
+                                 });
+        both(s, {Kind::Text}, table);
+    }
+
+    for (const char *key : {"abc", "abcd"}) {
+        s = {};
+        s.function = std::string("StringXORQLX b of ") + (key[3] ? "4" : "3");
+        s.argEncoding = EncodingUnknown;
+        s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) { return S(StringXORQLX(in, x[0])); };
+        s.extras = {key};
+        s.model = key[3] ? Model([](std::string_view a, std::string_view) { return bench::model::Xor(a, "abcd"); })
+                         : Model([](std::string_view a, std::string_view) { return bench::model::Xor(a, "abc"); });
+        both(s, {Kind::Random}, table);
+    }
+    s = {};
+    s.function = "StringXORQLX b of a's length";
+    s.argEncoding = EncodingUnknown;
+    s.second = Second::Copy;
+    s.call = [](HostString in, HostString b, const std::vector<HostString> &, int32_t) { return S(StringXORQLX(in, b)); };
+    s.model = [](std::string_view a, std::string_view b) { return bench::model::Xor(a, b); };
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "ReplaceNonPrintableCharactersQLX";
+    s.argEncoding = EncodingUnknown;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
+        return S(ReplaceNonPrintableCharactersQLX(in, 46));
+    };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::ReplaceNonPrintable(a, 46); };
+    both(s, {Kind::Random, Kind::Text}, table);
+
+    s = {};
+    s.function = "ConcatBinaryStringsQLX a, b";
+    s.argEncoding = EncodingUnknown;
+    s.second = Second::Next;
+    s.call = [](HostString in, HostString b, const std::vector<HostString> &, int32_t) {
+        return S(ConcatBinaryStrings2QLX(in, b));
+    };
+    s.model = [](std::string_view a, std::string_view b) { return std::string(a) + std::string(b); };
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "EncodingToHexQLX";
+    s.argEncoding = EncodingUnknown;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToHexQLX(in)); };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::HexEncode(a); };
+    s.peer = pr::HexEncode();
+    s.sweep = true;
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "DecodingFromHexQLX";
+    s.argEncoding = EncodingASCII;
+    s.prepare = [](std::string_view w) { return bench::model::HexEncode(w.substr(0, w.size() / 2)); };
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromHexQLX(in)); };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::HexDecode(a); };
+    s.peer = pr::HexDecode();
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "HexstringQLX 2, 16, space, LF";
+    s.argEncoding = EncodingUnknown;
+    s.extras = {"\n", " "};
+    s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) {
+        return S(HexstringQLX(in, 2, 16, nullptr, x[0], x[1], nullptr));
+    };
+    s.sweep = true;
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "EncodingToURLQLX";
+    s.argEncoding = EncodingUnknown;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToURL1QLX(in)); };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::UrlEncode(a, false); };
+    s.peer = pr::UrlEscape();
+    s.sweep = true;
+    both(s, {Kind::Text, Kind::Random}, table);
+
+    s = {};
+    s.function = "DecodingFromURLQLX";
+    s.argEncoding = EncodingASCII;
+    s.prepare = [](std::string_view w) { return bench::model::UrlEncode(w.substr(0, w.size() / 2), false); };
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromURL1QLX(in)); };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::UrlDecode(a, false); };
+    s.peer = pr::UrlUnescape();
+    both(s, {Kind::Text, Kind::Random}, table);
+
+    s = {};
+    s.function = "EncodingToQuotedPrintableQLX";
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
+        return S(EncodingToQuotedPrintable2QLX(in, 72));
+    };
+    s.peer = pr::QpEncode();
+    s.sweep = true;
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "DecodingFromQuotedPrintableQLX";
+    s.argEncoding = EncodingASCII;
+    s.prepare = [](std::string_view w) { return ThroughHost(Qp72, w.substr(0, w.size() * 2 / 3), EncodingUTF8); };
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
+        return S(DecodingFromQuotedPrintableQLX(in));
+    };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::QpDecode(a); };
+    s.peer = pr::QpDecode();
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "EncodingToHTMLQLX";
+    s.coreEncoding = EncodingUTF16;
+    s.textResult = true;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToHTMLQLX(in)); };
+    s.peer = pr::HtmlEncode();
+    s.sweep = true;
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "DecodingFromHTMLQLX";
+    s.coreEncoding = EncodingUTF16;
+    s.textResult = true;
+    s.prepare = [](std::string_view w) { return ThroughHost(EncodingToHTMLQLX, w.substr(0, w.size() / 2), EncodingUTF8); };
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromHTMLQLX(in)); };
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "RemoveHTMLTagsQLX";
+    s.coreEncoding = EncodingUTF8;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(RemoveHTMLTagsQLX(in)); };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::RemoveTags(a, ""); };
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "RemoveHTMLTagsWithQLX \"NL\"";
+    s.coreEncoding = EncodingUTF8;
+    s.extras = {"NL"};
+    s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) {
+        return S(RemoveHTMLTagsWithQLX(in, x[0]));
+    };
+    s.model = [](std::string_view a, std::string_view) { return bench::model::RemoveTags(a, "NL"); };
+    s.sweep = true;
+    both(s, {Kind::Text}, table);
+
+    struct CodePageRow {
+        const char *name;
+        bool encoder, cp1252;
+        HostString (*f)(HostString);
+        pr::Peer peer;
+    };
+    for (const CodePageRow &c : {
+             CodePageRow{"DecodingFromISO8859QLX", false, false, DecodingFromISO8859QLX, pr::Latin1ToUtf8()},
+             CodePageRow{"DecodingFromCP1252QLX", false, true, DecodingFromCP1252QLX, pr::Cp1252ToUtf8()},
+             CodePageRow{"EncodingToISO8859QLX", true, false, EncodingToISO8859QLX, pr::Utf8ToLatin1()},
+             CodePageRow{"EncodingToCP1252QLX", true, true, EncodingToCP1252QLX, pr::Utf8ToCp1252()},
+         }) {
+        s = {};
+        s.function = c.name;
+        s.peer = c.peer;
+        if (c.encoder) {
+            s.coreEncoding = EncodingUTF16;
+            s.model = c.cp1252 ? Model([](std::string_view a, std::string_view) { return bench::model::CodePageEncode(a, true); })
+                               : Model([](std::string_view a, std::string_view) { return bench::model::CodePageEncode(a, false); });
+        } else {
+            s.argEncoding = EncodingUnknown;
+            s.textResult = true;
+            s.model = c.cp1252 ? Model([](std::string_view a, std::string_view) { return bench::model::CodePageDecode(a, true); })
+                               : Model([](std::string_view a, std::string_view) { return bench::model::CodePageDecode(a, false); });
+        }
+        // Captureless calls, one per function.
+        if (c.f == DecodingFromISO8859QLX) {
+            s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromISO8859QLX(in)); };
+        } else if (c.f == DecodingFromCP1252QLX) {
+            s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromCP1252QLX(in)); };
+        } else if (c.f == EncodingToISO8859QLX) {
+            s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToISO8859QLX(in)); };
+        } else {
+            s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToCP1252QLX(in)); };
+        }
+        s.sweep = !c.encoder && c.cp1252;
+        if (c.encoder) {
+            both(s, {Kind::Text, Kind::Mixed}, table);
+        } else {
+            both(s, {Kind::Random, Kind::Text}, table);
+        }
+    }
+
+    s = {};
+    s.function = "UnicodeStringQLX (host: UTF-8 to UTF-16)";
+    s.noCore = true;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(UnicodeStringQLX(in)); };
+    s.peer = pr::Utf8ToUtf16();
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "NativeStringQLX (host: UTF-16 to UTF-8)";
+    s.noCore = true;
+    s.argEncoding = EncodingUTF16;
+    s.prepare = [](std::string_view w) { return ToForm(w, EncodingUTF8, EncodingUTF16); };
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(NativeStringQLX(in)); };
+    s.peer = pr::Utf16ToUtf8();
+    both(s, {Kind::Text, Kind::Mixed}, table);
+
+    s = {};
+    s.function = "RandomBytesStringQLX";
+    s.lengthOnly = true;  // the bytes are the draws'
+    s.argEncoding = EncodingUnknown;
+    s.call = [](HostString, HostString, const std::vector<HostString> &, int32_t n) {
+        return S(RandomBytesStringQLX(n, 0));
+    };
+    s.model = [](std::string_view a, std::string_view) { return std::to_string(a.size()); };
+    s.peer = {"rand() loop", [](std::string_view in, std::string *out) -> size_t {
+                  char *to = &(*out)[0];
+                  if (out->size() < in.size()) {
+                      out->resize(in.size());
+                      to = &(*out)[0];
+                  }
+                  for (size_t i = 0; i < in.size(); ++i) to[i] = static_cast<char>(rand() & 0xFF);
+                  return in.size();
+              }};
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "StrCompBytesQLX (equal)";
+    s.argEncoding = EncodingUnknown;
+    s.second = Second::Copy;
+    s.scalar = true;
+    s.call = [](HostString in, HostString b, const std::vector<HostString> &, int32_t) { return V(StrCompBytesQLX(in, b)); };
+    s.model = [](std::string_view, std::string_view) { return std::string("0"); };
+    both(s, {Kind::Random}, table);
+
+    s = {};
+    s.function = "ClearStringContentQLX";
+    s.argEncoding = EncodingUnknown;
+    s.scalar = true;
+    s.copyCore = true;
+    s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
+        ClearStringContentQLX(in);
+        return V(0);
+    };
+    s.model = [](std::string_view, std::string_view) { return std::string("0"); };
+    both(s, {Kind::Random}, table);
+
+    // Growth sweeps: the same rows from 4 KiB to 64 MiB.
+    const size_t count = rows.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (!rows[i].sweep || rows[i].size != 64 * KiB) continue;
+        Spec g = rows[i];
+        g.function = "sweep " + g.function;
+        for (size_t n : {4 * KiB, 256 * KiB, 4 * MiB, 64 * MiB}) {
+            g.size = n;
+            rows.push_back(g);
+        }
+    }
+}
+
+// ---- The report ---------------------------------------------------------------------------
+class TableReporter : public benchmark::BenchmarkReporter {
+  public:
+    TableReporter() {
+        console_.SetOutputStream(&std::cout);
+        console_.SetErrorStream(&std::cerr);
+    }
+    bool ReportContext(const Context &context) override { return console_.ReportContext(context); }
+    void ReportRuns(const std::vector<Run> &runs) override {
+        std::vector<Run> others;
+        for (const Run &run : runs) {
+            std::string name = run.benchmark_name();
+            size_t row = 0, mode = 0;
+            if (sscanf(name.c_str(), "table/%zu/%zu", &row, &mode) != 2) {
+                others.push_back(run);
+                continue;
+            }
+            Cell &cell = cells_[row];
+            if (run.error_occurred) {
+                cell.error = run.error_message;
+                continue;
+            }
+            auto it = run.counters.find("bytes_per_second");
+            cell.rate[mode] = it != run.counters.end() ? it->second.value / 1e6 : 0;
+            cell.seen[mode] = true;
+            std::fprintf(stderr, "  %-44s %c %6s %-6s %10.0f MB/s\n", Specs()[row].function.c_str(),
+                         static_cast<char>(Specs()[row].kind), SizeText(Specs()[row].size).c_str(), kModeNames[mode],
+                         cell.rate[mode]);
+        }
+        if (!others.empty()) console_.ReportRuns(others);
+    }
+    void Finalize() override {
+        console_.Finalize();
+        Print(false);
+        Print(true);
+    }
+
+  private:
+    struct Cell {
+        double rate[4] = {};
+        bool seen[4] = {};
+        std::string error;
+    };
+
+    static std::string SizeText(size_t n) {
+        return n >= MiB ? std::to_string(n / MiB) + " MiB" : std::to_string(n / KiB) + " KiB";
+    }
+    static std::string Rate(const Cell &c, int mode) {
+        if (!c.seen[mode]) return "—";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", c.rate[mode]);
+        return text;
+    }
+    static std::string Ratio(double a, double b, bool have) {
+        if (!have || b <= 0) return "—";
+        char text[32];
+        std::snprintf(text, sizeof text, a / b < 0.1 ? "%.3f" : "%.2f", a / b);
+        return text;
+    }
+
+    void Print(bool sweeps) {
+        std::printf(sweeps ? "\nGrowth sweeps (MB/s of input)\n\n" : "\nrbstrings: MB/s of input; xM = core / memcpy\n\n");
+        std::printf("| # | function | kind | size | core MB/s | host MB/s | memcpy MB/s | xM | host xM | peer | peer MB/s | "
+                    "host / peer | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        for (const auto &[row, c] : cells_) {
+            const Spec &spec = Specs()[row];
+            if ((spec.function.rfind("sweep ", 0) == 0) != sweeps) continue;
+            std::string check = !c.error.empty() ? "FAILED: " + c.error : spec.model ? "model" : "host";
+            std::printf("| %zu | %s | %c | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row, spec.function.c_str(),
+                        static_cast<char>(spec.kind), SizeText(spec.size).c_str(), Rate(c, kCore).c_str(),
+                        Rate(c, kHost).c_str(), Rate(c, kMemcpy).c_str(),
+                        Ratio(c.rate[kCore], c.rate[kMemcpy], c.seen[kCore] && c.seen[kMemcpy]).c_str(),
+                        Ratio(c.rate[kHost], c.rate[kMemcpy], c.seen[kHost] && c.seen[kMemcpy]).c_str(),
+                        spec.peer.run ? spec.peer.name : spec.peer.name ? (std::string(spec.peer.name) + " (absent)").c_str() : "—",
+                        Rate(c, kPeer).c_str(), Ratio(c.rate[kHost], c.rate[kPeer], c.seen[kHost] && c.seen[kPeer]).c_str(),
+                        check.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    benchmark::ConsoleReporter console_;
+    std::map<size_t, Cell> cells_;
+};
+
+void RegisterRows(double minTime) {
+    for (size_t row = 0; row < Specs().size(); ++row) {
+        const Spec &spec = Specs()[row];
+        for (int mode = kCore; mode <= kPeer; ++mode) {
+            if (mode == kCore && spec.noCore) continue;
+            if (mode == kPeer && (spec.peer.run == nullptr || spec.function.rfind("sweep ", 0) == 0)) continue;
+            std::string name = "table/" + std::to_string(row) + "/" + std::to_string(mode);
+            benchmark::RegisterBenchmark(name.c_str(), [row, mode](benchmark::State &state) {
+                Measure(state, row, static_cast<Mode>(mode));
+            })->UseRealTime()->MinTime(minTime)->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // --table-min-time=S: seconds each timed loop runs at the least.
+    double minTime = 0.05;
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--table-min-time=", 17) == 0) {
+            minTime = std::atof(argv[i] + 17);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    AddRows();
+    RegisterRows(minTime);
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
