@@ -8,6 +8,7 @@
 
 #include "frame/buffers.h"
 #include "frame/hex_digits.h"
+#include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -175,45 +176,123 @@ HostString QpEncode(HostString s, int32_t lineLength) {
 // Only both digits of an escape make a byte; -1 marks everything else.
 constexpr HexValueTable kQpDigitValues = MakeHexValueTable(-1);
 
-// Each input byte gives at most one output byte, so the first block always suffices.
-// What is dropped: an escape whose digits are not both hex (its bytes stay consumed, a
-// CR or LF as the second digit included), an escape cut off by the end, and whatever
-// lies between "=" with whitespace after it and the next line break.
+}  // namespace
+
+size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out) {
+    unsigned char *w = out;
+    size_t i = 0;
+    auto partner = [&](unsigned char b) {
+        unsigned char other = b == kCR ? kLF : kCR;
+        if (i < n && in[i] == other) ++i;
+    };
+    while (i < n) {
+        unsigned char c = in[i++];
+        if (c == kCR || c == kLF) {
+            partner(c);
+            *w++ = kLF;
+        } else if (c != '=') {
+            *w++ = c;
+        } else {
+            if (i == n) break;
+            unsigned char d1 = in[i++];
+            if (d1 == kCR || d1 == kLF) {
+                partner(d1);
+            } else if (d1 == ' ' || d1 == '\t') {
+                while (i < n && in[i] != kCR && in[i] != kLF) ++i;
+                if (i == n) break;
+                unsigned char b = in[i++];
+                partner(b);
+            } else if (i < n) {
+                unsigned char d2 = in[i++];
+                int high = kQpDigitValues.value[d1];
+                int low = kQpDigitValues.value[d2];
+                if (high >= 0 && low >= 0) *w++ = static_cast<unsigned char>(16 * high + low);
+            }
+        }
+    }
+    return static_cast<size_t>(w - out);
+}
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any byte of the word is zero; exact, and the same in either byte order.
+constexpr bool HasZeroByte(uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; }
+
+constexpr bool QpIsPlain(unsigned char c) { return c != '=' && c != kCR && c != kLF; }
+
+// Copies bytes up to the next '=', CR or LF (or the end) and returns its position. Words
+// without one are stored whole; out never runs ahead of in, so a whole word always fits.
+size_t QpCopyPlain(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
+    unsigned char *to = *w;
+    while (n - i >= 8) {
+        uint64_t x;
+        memcpy(&x, in + i, 8);
+        if (HasZeroByte(x ^ ('=' * kOnes)) || HasZeroByte(x ^ (kCR * kOnes)) || HasZeroByte(x ^ (kLF * kOnes))) break;
+        memcpy(to, &x, 8);
+        to += 8;
+        i += 8;
+    }
+    while (i < n && QpIsPlain(in[i])) *to++ = in[i++];
+    *w = to;
+    return i;
+}
+
+}  // namespace
+
+size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
+    unsigned char *w = out;
+    size_t i = 0;
+    auto partner = [&](unsigned char b) {
+        unsigned char other = b == kCR ? kLF : kCR;
+        if (i < n && in[i] == other) ++i;
+    };
+    while (i < n) {
+        i = QpCopyPlain(in, i, n, &w);
+        if (i == n) break;
+        unsigned char c = in[i++];
+        if (c != '=') {
+            partner(c);
+            *w++ = kLF;
+            continue;
+        }
+        if (i == n) break;
+        unsigned char d1 = in[i++];
+        if (d1 == kCR || d1 == kLF) {
+            partner(d1);
+        } else if (d1 == ' ' || d1 == '\t') {
+            while (i < n && in[i] != kCR && in[i] != kLF) ++i;
+            if (i == n) break;
+            unsigned char b = in[i++];
+            partner(b);
+        } else if (i < n) {
+            unsigned char d2 = in[i++];
+            int high = kQpDigitValues.value[d1];
+            int low = kQpDigitValues.value[d2];
+            if (high >= 0 && low >= 0) *w++ = static_cast<unsigned char>(16 * high + low);
+        }
+    }
+    return static_cast<size_t>(w - out);
+}
+
+namespace {
+
+// Each input byte gives at most one output byte, so the first block always suffices and
+// is written in place, locked once. What is dropped: an escape whose digits are not both
+// hex (its bytes stay consumed, a CR or LF as the second digit included), an escape cut
+// off by the end, and whatever lies between "=" with whitespace after it and the next
+// line break.
 HostString QpDecode(HostString s) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
     ByteBuffer out;
     if (!QpStart(&out, n)) return nullptr;
-    const unsigned char *in = HostStringData(s);
-    int32_t i = 0;
-    while (i < n) {
-        unsigned char c = in[i++];
-        if (c == kCR || c == kLF) {
-            QpTakePartner(in, n, &i, c);
-            ByteBufferAppendByte(&out, kLF);
-        } else if (c != '=') {
-            // Plain bytes go over in runs.
-            int32_t start = i - 1;
-            while (i < n && in[i] != '=' && in[i] != kCR && in[i] != kLF) ++i;
-            ByteBufferAppend(&out, in + start, i - start);
-        } else {
-            if (i == n) break;
-            unsigned char d1 = in[i++];
-            if (d1 == kCR || d1 == kLF) {
-                QpTakePartner(in, n, &i, d1);
-            } else if (d1 == ' ' || d1 == '\t') {
-                while (i < n && in[i] != kCR && in[i] != kLF) ++i;
-                if (i == n) break;
-                unsigned char b = in[i++];
-                QpTakePartner(in, n, &i, b);
-            } else if (i < n) {
-                unsigned char d2 = in[i++];
-                int high = kQpDigitValues.value[d1];
-                int low = kQpDigitValues.value[d2];
-                if (high >= 0 && low >= 0) ByteBufferAppendByte(&out, static_cast<unsigned char>(16 * high + low));
-            }
-        }
-    }
+    HLock(out.block);
+    size_t written = QpDecodeBytes(HostStringData(s), static_cast<size_t>(n), reinterpret_cast<unsigned char *>(*out.block));
+    HUnlock(out.block);
+    out.used = static_cast<int32_t>(written);
     return ByteBufferFinish(&out);
 }
 

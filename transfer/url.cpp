@@ -8,17 +8,18 @@
 #include "frame/hex_digits.h"
 #include "platform/heap.h"
 #include "transfer/transfer.h"
+#include "transfer/url_codec.h"
 
 namespace {
 
-// One entry per byte below 0x80: the NUL-terminated text the encoder writes for it.
+// The NUL-padded text the encoder writes for a byte, copied whole.
 struct UrlEscapeEntry {
     char text[4];
     int32_t length;  // 1 or 3
 };
 
 struct UrlEscapeEntries {
-    UrlEscapeEntry entry[128];
+    UrlEscapeEntry entry[256];
 };
 
 constexpr bool UrlIsUnescaped(int c) {
@@ -32,9 +33,12 @@ constexpr UrlEscapeEntry Escape(int c) { return {{'%', kHexDigits[c >> 4], kHexD
 // The entries with the form convention off (the space escaped, the plus sign literal)
 // or on (the space as '+', the plus sign escaped). Each call picks one from its options
 // bit, so no call sees another's choice, from this thread or any other.
+//
+// Every byte has an entry, those from 0x80 up included, so that no byte is tested
+// before its entry is read: a test at 0x80 mispredicts on binary data.
 constexpr UrlEscapeEntries BuildUrlEscapeTable(bool form) {
     UrlEscapeEntries table{};
-    for (int c = 0; c < 128; ++c) table.entry[c] = UrlIsUnescaped(c) ? Literal(static_cast<char>(c)) : Escape(c);
+    for (int c = 0; c < 256; ++c) table.entry[c] = UrlIsUnescaped(c) ? Literal(static_cast<char>(c)) : Escape(c);
     table.entry[0x20] = form ? Literal('+') : Escape(0x20);
     table.entry[0x2B] = form ? Escape(0x2B) : Literal('+');
     return table;
@@ -48,36 +52,21 @@ constexpr int CountLiterals(const UrlEscapeEntries &table) {
 
 constexpr UrlEscapeEntries kUrlEscapePlain = BuildUrlEscapeTable(false);
 constexpr UrlEscapeEntries kUrlEscapeForm = BuildUrlEscapeTable(true);
-static_assert(sizeof kUrlEscapePlain.entry / sizeof kUrlEscapePlain.entry[0] == 128);
+static_assert(sizeof kUrlEscapePlain.entry / sizeof kUrlEscapePlain.entry[0] == 256);
 static_assert(CountLiterals(kUrlEscapePlain) == 69, "68 unescaped characters and the plus sign");
 static_assert(CountLiterals(kUrlEscapeForm) == 69, "68 unescaped characters and the space");
 
-const UrlEscapeEntries &UrlEscapeTable(int32_t options) { return (options & 1) != 0 ? kUrlEscapeForm : kUrlEscapePlain; }
+const UrlEscapeEntries &UrlEscapeTable(bool form) { return form ? kUrlEscapeForm : kUrlEscapePlain; }
 
 // Digit values for decoding: anything that is not a hex digit counts as 0.
 constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
 
-// Nil for a nil or empty s; the result is tagged ASCII.
-HostString UrlEncode(HostString s, int32_t options) {
-    if (s == nullptr) return nullptr;
-    const UrlEscapeEntries &table = UrlEscapeTable(options);
-    int32_t n = HostStringLength(s);
-    if (n < 0) n = 0;
-    // The bound leaves room past 3 bytes a byte, so each entry is copied whole.
-    int64_t bound = 3 * static_cast<int64_t>(n) + 10;
-    if (bound > INT32_MAX) return nullptr;
-    unsigned char *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(bound), 1));
-    if (out == nullptr) return nullptr;
-    // The block comes before the empty test so that every non-nil s makes the same heap
-    // requests, one block and its release, whatever its length; an empty s gives nil
-    // after them, as a refused block does.
-    if (n == 0) {
-        HeapFree(out);
-        return nullptr;
-    }
-    const unsigned char *in = HostStringData(s);
+}  // namespace
+
+size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const UrlEscapeEntries &table = UrlEscapeTable(form);
     unsigned char *w = out;
-    for (int32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         unsigned char c = in[i];
         if (c < 0x80) {
             const UrlEscapeEntry &e = table.entry[c];
@@ -90,24 +79,40 @@ HostString UrlEncode(HostString s, int32_t options) {
             w += 3;
         }
     }
-    HostString result = MakeHostString(out, static_cast<int32_t>(w - out), EncodingASCII);
-    HeapFree(out);
-    return result;
+    return static_cast<size_t>(w - out);
 }
 
-// Lenient: a '%' always takes itself and the next two positions, whatever they hold; a
-// digit that is not hex, or lies past the end, counts as 0 and is never read. Nil for a
-// nil or empty s; the result is tagged Unknown.
-HostString UrlDecode(HostString s, int32_t options) {
-    if (s == nullptr) return nullptr;
-    bool form = (options & 1) != 0;
-    int32_t n = HostStringLength(s);
-    if (n <= 0) return nullptr;
-    unsigned char *out = static_cast<unsigned char *>(HeapCalloc(static_cast<size_t>(n), 1));
-    if (out == nullptr) return nullptr;
-    const unsigned char *in = HostStringData(s);
+size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const UrlEscapeEntry *e = UrlEscapeTable(form).entry;
     unsigned char *w = out;
-    int32_t i = 0;
+    // Every entry is stored whole and the write position moves by its length, so no
+    // branch depends on the bytes; four at a time, their offsets summed apart from the
+    // stores.
+    size_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        const UrlEscapeEntry &a = e[in[i]];
+        const UrlEscapeEntry &b = e[in[i + 1]];
+        const UrlEscapeEntry &c = e[in[i + 2]];
+        const UrlEscapeEntry &d = e[in[i + 3]];
+        size_t ab = static_cast<size_t>(a.length), ac = ab + static_cast<size_t>(b.length);
+        size_t ad = ac + static_cast<size_t>(c.length);
+        memcpy(w, a.text, sizeof a.text);
+        memcpy(w + ab, b.text, sizeof b.text);
+        memcpy(w + ac, c.text, sizeof c.text);
+        memcpy(w + ad, d.text, sizeof d.text);
+        w += ad + static_cast<size_t>(d.length);
+    }
+    for (; i < n; ++i) {
+        const UrlEscapeEntry &a = e[in[i]];
+        memcpy(w, a.text, sizeof a.text);
+        w += a.length;
+    }
+    return static_cast<size_t>(w - out);
+}
+
+size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    unsigned char *w = out;
+    size_t i = 0;
     while (i < n) {
         unsigned char b = in[i];
         if (b == '%') {
@@ -121,13 +126,72 @@ HostString UrlDecode(HostString s, int32_t options) {
             ++i;
         } else {
             // Everything else goes over in runs.
-            int32_t start = i;
+            size_t start = i;
             while (i < n && in[i] != '%' && in[i] != '+') ++i;
-            memcpy(w, in + start, static_cast<size_t>(i - start));
+            memcpy(w, in + start, i - start);
             w += i - start;
         }
     }
-    HostString result = MakeHostString(out, static_cast<int32_t>(w - out), EncodingUnknown);
+    return static_cast<size_t>(w - out);
+}
+
+size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const unsigned char plus = form ? ' ' : '+';
+    unsigned char *w = out;
+    size_t i = 0;
+    // While two bytes follow, both digits can be read whatever the byte is: the byte
+    // written and the step are chosen without a branch on the text.
+    while (n - i > 2) {
+        unsigned char b = in[i];
+        unsigned char escaped =
+            static_cast<unsigned char>(16 * kUrlDigitValues.value[in[i + 1]] + kUrlDigitValues.value[in[i + 2]]);
+        unsigned char plain = b == '+' ? plus : b;
+        bool percent = b == '%';
+        *w++ = percent ? escaped : plain;
+        i += percent ? 3 : 1;
+    }
+    return static_cast<size_t>(w - out) + UrlDecodeBytesPlain(in + i, n - i, form, w);
+}
+
+namespace {
+
+// Nil for a nil or empty s; the result is tagged ASCII.
+HostString UrlEncode(HostString s, int32_t options) {
+    if (s == nullptr) return nullptr;
+    bool form = (options & 1) != 0;
+    int32_t n = HostStringLength(s);
+    if (n < 0) n = 0;
+    // The bound leaves room past 3 bytes a byte, so each entry is copied whole; the block
+    // is written before it is read, so it is not filled first.
+    int64_t bound = 3 * static_cast<int64_t>(n) + 10;
+    if (bound > INT32_MAX) return nullptr;
+    unsigned char *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(bound)));
+    if (out == nullptr) return nullptr;
+    // The block comes before the empty test so that every non-nil s makes the same heap
+    // requests, one block and its release, whatever its length; an empty s gives nil
+    // after them, as a refused block does.
+    if (n == 0) {
+        HeapFree(out);
+        return nullptr;
+    }
+    size_t written = UrlEncodeBytes(HostStringData(s), static_cast<size_t>(n), form, out);
+    HostString result = MakeHostString(out, static_cast<int32_t>(written), EncodingASCII);
+    HeapFree(out);
+    return result;
+}
+
+// Lenient: a '%' always takes itself and the next two positions, whatever they hold; a
+// digit that is not hex, or lies past the end, counts as 0 and is never read. Nil for a
+// nil or empty s; the result is tagged Unknown.
+HostString UrlDecode(HostString s, int32_t options) {
+    if (s == nullptr) return nullptr;
+    bool form = (options & 1) != 0;
+    int32_t n = HostStringLength(s);
+    if (n <= 0) return nullptr;
+    unsigned char *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(n)));
+    if (out == nullptr) return nullptr;
+    size_t written = UrlDecodeBytes(HostStringData(s), static_cast<size_t>(n), form, out);
+    HostString result = MakeHostString(out, static_cast<int32_t>(written), EncodingUnknown);
     HeapFree(out);
     return result;
 }

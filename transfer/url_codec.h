@@ -1,0 +1,14 @@
+// The URL coders over plain byte arrays, each beside its plain twin: the twin states the
+// behaviour a byte at a time, the other is what the registered functions run, and tests
+// hold the two equal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Both write the encoding of n bytes and return its length; out holds 3n + 4 bytes.
+size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
+size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
+// Both write the decoding of n bytes into out (n bytes suffice) and return its length.
+size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
+size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
