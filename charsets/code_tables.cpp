@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "charsets/charsets.h"
+#include "charsets/code_page_codec.h"
 #include "frame/buffers.h"
 
 namespace {
@@ -129,6 +130,18 @@ static_assert(ByteOf(kCp1252, 0x0081) < 0 && ByteOf(kLatin1, 0x0081) == 0x81, "U
 // Growth to 1025 bytes past the write position, whatever the size of the write.
 constexpr BlockGrowth GrowthPast(int32_t write) { return {0, 1025 - write}; }
 
+// ASCII is itself in both tables, which the fast paths below rely on.
+constexpr bool AsciiIsIdentity(const CodeTable &table) {
+    for (int b = 0; b < 0x80; ++b) {
+        if (table[b] != b) return false;
+    }
+    return true;
+}
+static_assert(AsciiIsIdentity(Latin1ToUnicode) && AsciiIsIdentity(Cp1252ToUnicode), "ASCII maps to itself");
+
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ULL;  // the same in either byte order
+
 // Stores the bytes' units in the block, as many at a time as it holds; false (the block
 // gone) when it could not grow.
 bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const uint16_t *toUnicode) {
@@ -139,8 +152,8 @@ bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_
         int64_t fit = BlockRoom(*size, p, GrowthPast(2)) / 2;
         int32_t end = fit < n - i ? i + static_cast<int32_t>(fit) : n;
         HLock(*block);
-        char *out = **block + p;
-        for (; i < end; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
+        CodePageDecodeUnits(bytes + i, static_cast<size_t>(end - i), toUnicode, **block + p);
+        i = end;
         HUnlock(*block);
     }
     return true;
@@ -164,15 +177,10 @@ HostString Decode(HostString s, const CodePage &page) {
 // be written, so it never has to grow.
 int32_t EncodeInto(Handle block, HostString u, const CodePage &page) {
     const unsigned char *units = HostStringData(u);
-    int32_t count = HostStringLength(u) / 2;
-    int32_t p = 0;
+    int32_t count = HostStringLength(u) > 0 ? HostStringLength(u) / 2 : 0;  // a negative length holds no text
     HLock(block);
-    for (int32_t i = 0; i < count; ++i) {
-        uint16_t unit;
-        memcpy(&unit, units + 2 * static_cast<size_t>(i), 2);
-        int32_t byte = ByteOf(page, unit);
-        if (byte >= 0) (*block)[p++] = static_cast<char>(byte);
-    }
+    int32_t p = static_cast<int32_t>(
+        CodePageEncodeUnits(units, static_cast<size_t>(count), page.pageOf, page.byteOf, *block));
     HUnlock(block);
     return p;
 }
@@ -195,6 +203,64 @@ HostString Encode(HostString s, const CodePage &page) {
 }
 
 }  // namespace
+
+void CodePageDecodeUnitsPlain(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
+    for (size_t i = 0; i < n; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
+}
+
+void CodePageDecodeUnits(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
+    size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time are widened as they are; any other byte is looked up.
+        for (; n - i >= 8; i += 8, out += 16) {
+            uint64_t x;
+            memcpy(&x, bytes + i, 8);
+            if ((x & kHighBits) != 0) break;
+            uint16_t units[8];
+            for (int k = 0; k < 8; ++k) units[k] = bytes[i + k];
+            memcpy(out, units, 16);
+        }
+        size_t stop = n - i < 8 ? n : i + 8;
+        for (; i < stop; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
+    }
+}
+
+size_t CodePageEncodeUnitsPlain(const unsigned char *units, size_t count, const int16_t *pageOf,
+                                const int16_t (*byteOf)[256], char *out) {
+    size_t p = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t unit;
+        memcpy(&unit, units + 2 * i, 2);
+        int16_t page = pageOf[unit >> 8];
+        int32_t byte = page < 0 ? -1 : byteOf[page][unit & 0xFF];
+        if (byte >= 0) out[p++] = static_cast<char>(byte);
+    }
+    return p;
+}
+
+size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16_t *pageOf,
+                           const int16_t (*byteOf)[256], char *out) {
+    size_t p = 0, i = 0;
+    while (i < count) {
+        // Four ASCII units at a time are narrowed as they are.
+        for (; count - i >= 4; i += 4, p += 4) {
+            uint64_t x;
+            memcpy(&x, units + 2 * i, 8);
+            if ((x & kUnitHighBits) != 0) break;
+            uint16_t u[4];
+            memcpy(u, &x, 8);
+            for (int k = 0; k < 4; ++k) out[p + k] = static_cast<char>(u[k]);
+        }
+        size_t stop = count - i < 4 ? count : i + 4;
+        p += CodePageEncodeUnitsPlain(units + 2 * i, stop - i, pageOf, byteOf, out + p);
+        i = stop;
+    }
+    return p;
+}
+
+const uint16_t *CodePageToUnicode(bool cp1252) { return cp1252 ? kCp1252.toUnicode : kLatin1.toUnicode; }
+const int16_t *CodePagePageOf(bool cp1252) { return cp1252 ? kCp1252.pageOf : kLatin1.pageOf; }
+const int16_t (*CodePageByteOf(bool cp1252))[256] { return cp1252 ? kCp1252.byteOf : kLatin1.byteOf; }
 
 extern "C" HostString EncodingToISO8859QLX(HostString s) { return Encode(s, kLatin1); }
 
