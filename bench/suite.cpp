@@ -25,6 +25,8 @@
 #include "frame/host.h"
 #include "hex/hex.h"
 #include "html/html.h"
+#include "tests/reference/hex.h"
+#include "tests/reference/transfer.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -387,6 +389,9 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) {
         return S(HexstringQLX(in, 2, 16, nullptr, x[0], x[1], nullptr));
     };
+    s.model = [](std::string_view a, std::string_view) {
+        return reference::HexDump(std::string(a), 2, 16, "", "\n", " ", "");
+    };
     s.sweep = true;
     both(s, {Kind::Random}, table);
 
@@ -413,6 +418,7 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
         return S(EncodingToQuotedPrintable2QLX(in, 72));
     };
+    s.model = [](std::string_view a, std::string_view) { return reference::QpEncode(std::string(a), 72); };
     s.peer = pr::QpEncode();
     s.sweep = true;
     both(s, {Kind::Text, Kind::Mixed}, table);
