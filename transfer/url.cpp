@@ -135,10 +135,55 @@ size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigne
     return static_cast<size_t>(w - out);
 }
 
+namespace {
+
+constexpr uint64_t kLowSevens = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of each byte of v that is zero, and no other bit: no carry crosses a byte,
+// so the flags are exact in either byte order.
+constexpr uint64_t ZeroByteFlags(uint64_t v) { return ~(((v & kLowSevens) + kLowSevens) | v | kLowSevens); }
+
+// The index, in memory order, of the first flagged byte of a word read with memcpy.
+inline unsigned FirstFlagged(uint64_t flags) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<unsigned>(__builtin_clzll(flags)) >> 3;
+#else
+    return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
+#endif
+}
+
+}  // namespace
+
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     const unsigned char plus = form ? ' ' : '+';
+    // Outside form mode a '+' stays as it is, so only '%' needs work.
+    const uint64_t plusPattern = (form ? '+' : '%') * 0x0101010101010101ULL;
+    const uint64_t percentPattern = '%' * 0x0101010101010101ULL;
     unsigned char *w = out;
     size_t i = 0;
+    // Eight bytes at a time are stored whole and the position moves to the first byte
+    // that needs work, which is then done without a branch on the text. Ten bytes must
+    // remain, so that an escape at the eighth byte has both digits in the input; the
+    // output never runs ahead of the input, so eight bytes always fit.
+    while (n - i >= 10) {
+        uint64_t x;
+        memcpy(&x, in + i, 8);
+        uint64_t flags = ZeroByteFlags(x ^ percentPattern) | ZeroByteFlags(x ^ plusPattern);
+        memcpy(w, &x, 8);
+        if (flags == 0) {
+            w += 8;
+            i += 8;
+            continue;
+        }
+        unsigned k = FirstFlagged(flags);
+        w += k;
+        i += k;
+        bool percent = in[i] == '%';
+        unsigned char escaped =
+            static_cast<unsigned char>(16 * kUrlDigitValues.value[in[i + 1]] + kUrlDigitValues.value[in[i + 2]]);
+        *w++ = percent ? escaped : plus;
+        i += percent ? 3 : 1;
+    }
     // While two bytes follow, both digits can be read whatever the byte is: the byte
     // written and the step are chosen without a branch on the text.
     while (n - i > 2) {
