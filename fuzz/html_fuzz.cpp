@@ -1,9 +1,14 @@
 // HTML: what the encoder writes is plain ASCII in which every '&' begins a reference and
 // no character of mark-up is left, HTML-ready text comes through it unchanged, and
 // decoding it gives the text back (as the host reads it, malformed UTF-8 replaced); tag
-// removal and the readiness test against their models, in any encoding.
+// removal and the readiness test against their models, in any encoding. The coders'
+// run-copying passes against their unit-by-unit twins, on the bytes taken as units.
+#include <vector>
+
+#include "frame/buffers.h"
 #include "fuzz/fuzz_support.h"
 #include "html/html.h"
+#include "html/utf16_pass.h"
 #include "tests/reference/html.h"
 
 namespace {
@@ -90,6 +95,41 @@ void Readers(const std::string &text, uint32_t tag, const std::string &replaceme
     devhost::Release(s);
 }
 
+// The units written and the Memory Manager requests made, from a first block small enough
+// to grow.
+struct Written {
+    std::vector<uint16_t> units;
+    int32_t requests;
+    int32_t lastAsked;
+};
+
+Written Pass(Utf16Pass pass, const std::string &bytes, int32_t firstBlock) {
+    Utf16Buffer buffer;
+    fuzz::Check(Utf16BufferInit(&buffer, firstBlock), "a small first block");
+    const int32_t requests = MemRequests();
+    const auto *units = reinterpret_cast<const unsigned char *>(bytes.data());
+    pass(units, static_cast<int32_t>(bytes.size() / 2), &buffer);
+    Written w{{}, MemRequests() - requests, MemLastAskedSize()};
+    if (buffer.block != nullptr) {
+        for (int32_t k = 0; k < buffer.count; ++k) w.units.push_back(UnitAt(reinterpret_cast<unsigned char *>(*buffer.block), k));
+    }
+    DisposeHandle(buffer.block);
+    return w;
+}
+
+void Passes(const std::string &bytes, int32_t firstBlock) {
+    const struct {
+        Utf16Pass plain, runs;
+    } twins[] = {{EncodeUnitsPlain, EncodeUnitsRuns}, {DecodeUnitsPlain, DecodeUnitsRuns}};
+    for (const auto &t : twins) {
+        const Written plain = Pass(t.plain, bytes, firstBlock);
+        const Written runs = Pass(t.runs, bytes, firstBlock);
+        fuzz::Check(runs.units == plain.units, "an entity pass writes the units of its plain twin");
+        fuzz::Check(runs.requests == plain.requests && runs.lastAsked == plain.lastAsked,
+                    "an entity pass grows as its plain twin");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -102,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text = in.Rest();
     Encoder(text, tag);
     Readers(text, tag, replacement, replacementTag, shape & 0x40);
+    Passes(text, static_cast<int32_t>(replacement.size()) * 16);
     fuzz::CheckNothingLeft(0);
     return 0;
 }
