@@ -6,8 +6,8 @@
 //
 // The digits are written straight from the input as each group is laid out, and the
 // filler follows them, repeated from its first byte, where the last line runs past the
-// input. Lines of sixteen two-digit groups with a one-byte spacer, the common dump, are
-// laid out whole by a line kernel (hex/hex_kernels.h).
+// input. Lines of two-digit groups with a one-byte spacer, the common dump, are laid out
+// sixteen groups at a time by a line kernel (hex/hex_kernels.h).
 //
 // A zero byte in any of the texts ends the result where it is first written, as it would
 // end a C text; digits are never zero, so only a text with a zero byte needs the search.
@@ -111,17 +111,29 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
 
     DigitSource source{HostStringData(input), static_cast<size_t>(digits), fill};
     const size_t group = static_cast<size_t>(hexlen);
-    const bool wholeLines = hexlen == 2 && linelen == kHexLineBytes && space.length == 1;
+    // Two-digit groups a byte each, one spacer byte: whole lines go sixteen groups at a
+    // time through the line kernel, the rest of a line pair by pair.
+    const bool pairs = hexlen == 2 && space.length == 1;
+    const size_t groups = static_cast<size_t>(linelen);
     const HexKernels &kernels = IsaChosen<HexKernels, HexKernelsFor>();
     unsigned char *w = out;
     for (int64_t line = 0; line < lines; ++line) {
         w = Put(w, start);
-        if (wholeLines && source.at + 2 * kHexLineBytes <= source.digits) {
-            // The kernel writes one spacer byte after the last group, where the line's
-            // end goes next, or the next line begins, or the spare zero byte lies.
-            kernels.line(w, source.input + source.at / 2, space.bytes[0]);
-            source.at += 2 * kHexLineBytes;
-            w += 3 * kHexLineBytes - 1;
+        if (pairs && source.at + 2 * groups <= source.digits) {
+            const unsigned char *from = source.input + source.at / 2;
+            const unsigned char spacer = space.bytes[0];
+            size_t g = 0;
+            // Each run ends with a spacer: before the next group, or where the line's
+            // end, the next line or the spare zero byte goes after the last one.
+            for (; g + kHexLineBytes <= groups; g += kHexLineBytes, w += 3 * kHexLineBytes) {
+                kernels.line(w, from + g, spacer);
+            }
+            for (; g < groups; ++g, w += 3) {
+                WriteHexByte(w, from[g]);
+                w[2] = spacer;
+            }
+            --w;
+            source.at += 2 * groups;
         } else {
             for (int32_t g = 0; g < linelen; ++g) {
                 if (g > 0) w = Put(w, space);

@@ -104,8 +104,9 @@ TEST(HexstringQLX, LongFillerOnWideLines) {
     EXPECT_EQ(r.bytes, "41" + std::string(2 * 4096 - 2, '.'));
 }
 
-// Lines of sixteen two-digit groups and a one-byte spacer are laid out whole; with an
-// empty end, each line's last spacer byte is written where the next line begins.
+// Lines of two-digit groups and a one-byte spacer are laid out sixteen groups at a time
+// and then pair by pair; with an empty end, each line's last spacer byte is written
+// where the next line begins.
 TEST(HexstringQLX, WholeLinesOfTheCommonDumpEqualTheModel) {
     struct Layout {
         const char *name;
@@ -120,11 +121,13 @@ TEST(HexstringQLX, WholeLinesOfTheCommonDumpEqualTheModel) {
     for (size_t n = 1; n <= 100; ++n) input.push_back(static_cast<char>(n * 73 + 11));
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.name);
-        for (size_t n : {1, 15, 16, 17, 31, 32, 33, 48, 64, 99, 100}) {
-            SCOPED_TRACE("n=" + std::to_string(n));
-            const std::string in = input.substr(0, n);
-            rbtest::Result r = Dump(Bytes(in), 2, 16, Text(l.start), Text(l.end), Bytes(l.spacer), Nil());
-            ASSERT_EQ(r.bytes, reference::HexDump(in, 2, 16, l.start, l.end, l.spacer, "0"));
+        for (int32_t linelen : {1, 8, 15, 16, 17, 32, 40}) {
+            for (size_t n : {1, 15, 16, 17, 31, 32, 33, 48, 64, 99, 100}) {
+                SCOPED_TRACE("linelen=" + std::to_string(linelen) + " n=" + std::to_string(n));
+                const std::string in = input.substr(0, n);
+                rbtest::Result r = Dump(Bytes(in), 2, linelen, Text(l.start), Text(l.end), Bytes(l.spacer), Nil());
+                ASSERT_EQ(r.bytes, reference::HexDump(in, 2, linelen, l.start, l.end, l.spacer, "0"));
+            }
         }
     }
 }
