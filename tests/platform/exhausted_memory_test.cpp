@@ -56,6 +56,7 @@ TEST(ExhaustedMemory, AllocatorsGiveNilAndKeepWhatTheyHold) {
         AddressSpaceCap cap;
         ASSERT_TRUE(cap.ok());
         EXPECT_EQ(HeapCalloc(size_t{1} << 31, 1), nullptr);
+        EXPECT_EQ(HeapAlloc(size_t{1} << 31), nullptr);
         EXPECT_EQ(NewHandle(INT32_MAX), nullptr);
         SetHandleSize(h, INT32_MAX);  // refused: the block keeps its size and bytes
     }
@@ -90,9 +91,13 @@ TEST(ExhaustedMemory, FailureSwitchFailsOnlyTheNthRequest) {
 }
 
 // Every Memory Manager call takes a nil block, as the Mac's do, and does nothing with it;
-// so does the heap's free.
+// so does the heap's free. A heap block of no bytes is a block all the same.
 TEST(MemoryManager, NilBlockIsTakenEverywhere) {
     HeapFree(nullptr);
+    EXPECT_EQ(HeapLiveBlocks(), 0);
+    void *empty = HeapAlloc(0);  // a block of its own even for no bytes
+    EXPECT_NE(empty, nullptr);
+    HeapFree(empty);
     EXPECT_EQ(HeapLiveBlocks(), 0);
     SetHandleSize(nullptr, 10);
     HLock(nullptr);
