@@ -11,9 +11,11 @@
 #include "bytes/bytes.h"
 #include "charsets/charsets.h"
 #include "devhost/devhost.h"
+#include "hex/hex.h"
 #include "html/html.h"
 #include "tests/frame/guard_page_fixture.h"
 #include "tests/harness.h"
+#include "transfer/transfer.h"
 
 namespace {
 
@@ -48,6 +50,16 @@ const Reader kReaders[] = {
     {"IsASCIIStringQLX mode 2", 1, [](const HostString *s) { return std::to_string(IsASCIIString2QLX(s[0], 2)); }},
     {"ReplaceNonPrintableCharactersQLX", 1, [](const HostString *s) { return Show(ReplaceNonPrintableCharactersQLX(s[0], 42)); }},
     {"ClearStringContentQLX", 1, [](const HostString *s) { ClearStringContentQLX(s[0]); return TextOf(s[0]); }},
+    {"StringANDQLX", 2, [](const HostString *s) { return Show(StringANDQLX(s[0], s[1])); }},
+    {"StringORQLX", 2, [](const HostString *s) { return Show(StringORQLX(s[0], s[1])); }},
+    {"StringXORQLX", 2, [](const HostString *s) { return Show(StringXORQLX(s[0], s[1])); }},
+    {"EncodingToHexQLX", 1, [](const HostString *s) { return Show(EncodingToHexQLX(s[0])); }},
+    {"DecodingFromHexQLX", 1, [](const HostString *s) { return Show(DecodingFromHexQLX(s[0])); }},
+    {"HexstringQLX", 1, [](const HostString *s) { return Show(HexstringQLX(s[0], 2, 16, nullptr, nullptr, nullptr, nullptr)); }},
+    {"EncodingToURLQLX", 1, [](const HostString *s) { return Show(EncodingToURL2QLX(s[0], 1)); }},
+    {"DecodingFromURLQLX", 1, [](const HostString *s) { return Show(DecodingFromURL2QLX(s[0], 1)); }},
+    {"EncodingToQuotedPrintableQLX", 1, [](const HostString *s) { return Show(EncodingToQuotedPrintable2QLX(s[0], 72)); }},
+    {"DecodingFromQuotedPrintableQLX", 1, [](const HostString *s) { return Show(DecodingFromQuotedPrintableQLX(s[0])); }},
     {"ConcatBinaryStringsQLX 2", 2, [](const HostString *s) { return Show(ConcatBinaryStrings2QLX(s[0], s[1])); }},
     {"ConcatBinaryStringsQLX 3", 3, [](const HostString *s) { return Show(ConcatBinaryStrings3QLX(s[0], s[1], s[2])); }},
     {"ConcatBinaryStringsQLX 4", 4, [](const HostString *s) { return Show(ConcatBinaryStrings4QLX(s[0], s[1], s[2], s[3])); }},
@@ -57,8 +69,8 @@ const Reader kReaders[] = {
 // clang-format on
 
 // The last byte of a text decides most answers: plain, high, a mark-up character, a
-// control byte, DEL, a zero.
-const char kLastBytes[] = {'a', '\x80', '<', '\x01', '\x7F', '\0', '\xFF'};
+// control byte, DEL, a zero, and the bytes that begin an escape or a line break.
+const char kLastBytes[] = {'a', '\x80', '<', '\x01', '\x7F', '\0', '\xFF', '%', '=', '\r', ' '};
 
 class InPlaceReaders : public GuardPageTest {
 protected:
