@@ -78,13 +78,16 @@ TEST(BitwiseKernels, EveryFormCombinesLargeBlocksAtEveryOutputAlignment) {
     std::mt19937 rng(4);
     const size_t n = kStreamFrom + 45;
     const std::string a = ksweep::Draw(rng, ksweep::AllBytes(), n), b = ksweep::Draw(rng, ksweep::AllBytes(), n);
-    const std::string want = Combined(2, a, b);
-    for (Isa isa : ksweep::FastIsas()) {
-        for (size_t align : {0, 1, 2, 31}) {
-            std::vector<unsigned char> got(n + align);
-            CombineRepeated(BitwiseKernelsFor(isa), 2, got.data() + align, reinterpret_cast<const unsigned char *>(a.data()), n,
-                            reinterpret_cast<const unsigned char *>(b.data()), n);
-            ASSERT_EQ(std::string(got.begin() + static_cast<long>(align), got.end()), want) << IsaName(isa) << " align=" << align;
+    for (int op = 0; op < 3; ++op) {
+        const std::string want = Combined(op, a, b);
+        for (Isa isa : ksweep::FastIsas()) {
+            for (size_t align : {0, 1, 2, 31}) {
+                std::vector<unsigned char> got(n + align);
+                CombineRepeated(BitwiseKernelsFor(isa), op, got.data() + align, reinterpret_cast<const unsigned char *>(a.data()),
+                                n, reinterpret_cast<const unsigned char *>(b.data()), n);
+                ASSERT_EQ(std::string(got.begin() + static_cast<long>(align), got.end()), want)
+                    << IsaName(isa) << " op=" << op << " align=" << align;
+            }
         }
     }
 }

@@ -45,6 +45,26 @@ TEST(CountScan, EveryFormCountsWhatThePlainScanCounts) {
     }
 }
 
+// The vector forms add matches up in byte lanes and empty them before a lane can pass
+// 255; texts that match at nearly every position for many blocks cross that point often.
+TEST(CountScan, EveryFormCountsPastWhatAByteLaneHolds) {
+    std::string cycle;
+    while (cycle.size() < 40000) cycle += "ab";
+    std::vector<Isa> isas = ksweep::FastIsas();
+    isas.push_back(Isa::Plain);
+    for (const std::string &text : {std::string(40001, 'a'), cycle}) {
+        const auto *pt = reinterpret_cast<const unsigned char *>(text.data());
+        for (const std::string f : {"a", "b", "aa", "ab", "aba"}) {
+            const auto *pf = reinterpret_cast<const unsigned char *>(f.data());
+            const size_t want = kCountPlain.countShort(pt, text.size(), pf, f.size());
+            for (Isa isa : isas) {
+                EXPECT_EQ(CountOccurrences(CountKernelsFor(isa), pt, text.size(), pf, f.size()), want)
+                    << IsaName(isa) << " text of " << text.size() << " find " << f;
+            }
+        }
+    }
+}
+
 TEST(CountScan, EveryFormReadsNoFurtherThanTheText) {
     ksweep::GuardedEnd guard;
     ASSERT_TRUE(guard.ok());
