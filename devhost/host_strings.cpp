@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "devhost/devhost.h"
