@@ -58,6 +58,40 @@ static_assert(CountLiterals(kUrlEscapeForm) == 69, "68 unescaped characters and 
 
 const UrlEscapeEntries &UrlEscapeTable(bool form) { return form ? kUrlEscapeForm : kUrlEscapePlain; }
 
+// The same entries packed for the fast encoder: one 32-bit load gives the text in its
+// first three bytes in memory order and the length in the fourth, so storing the word
+// writes the text and a byte past it that the next entry overwrites (or that lies past
+// the output, within the bound).
+struct UrlPackedEntries {
+    uint32_t entry[256];
+};
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr uint32_t Pack(const UrlEscapeEntry &e) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(e.text[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[2])) << 8 | static_cast<uint32_t>(e.length);
+}
+constexpr size_t PackedLength(uint32_t packed) { return packed & 0xFF; }
+#else
+constexpr uint32_t Pack(const UrlEscapeEntry &e) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(e.text[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[2])) << 16 | static_cast<uint32_t>(e.length) << 24;
+}
+constexpr size_t PackedLength(uint32_t packed) { return packed >> 24; }
+#endif
+
+constexpr UrlPackedEntries PackTable(const UrlEscapeEntries &table) {
+    UrlPackedEntries packed{};
+    for (int c = 0; c < 256; ++c) packed.entry[c] = Pack(table.entry[c]);
+    return packed;
+}
+
+constexpr UrlPackedEntries kUrlPackedPlain = PackTable(kUrlEscapePlain);
+constexpr UrlPackedEntries kUrlPackedForm = PackTable(kUrlEscapeForm);
+static_assert(PackedLength(kUrlPackedPlain.entry[' ']) == 3 && PackedLength(kUrlPackedForm.entry[' ']) == 1);
+
 // Digit values for decoding: anything that is not a hex digit counts as 0.
 constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
 
@@ -83,29 +117,25 @@ size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigne
 }
 
 size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
-    const UrlEscapeEntry *e = UrlEscapeTable(form).entry;
+    const uint32_t *e = (form ? kUrlPackedForm : kUrlPackedPlain).entry;
     unsigned char *w = out;
     // Every entry is stored whole and the write position moves by its length, so no
     // branch depends on the bytes; four at a time, their offsets summed apart from the
     // stores.
     size_t i = 0;
     for (; n - i >= 4; i += 4) {
-        const UrlEscapeEntry &a = e[in[i]];
-        const UrlEscapeEntry &b = e[in[i + 1]];
-        const UrlEscapeEntry &c = e[in[i + 2]];
-        const UrlEscapeEntry &d = e[in[i + 3]];
-        size_t ab = static_cast<size_t>(a.length), ac = ab + static_cast<size_t>(b.length);
-        size_t ad = ac + static_cast<size_t>(c.length);
-        memcpy(w, a.text, sizeof a.text);
-        memcpy(w + ab, b.text, sizeof b.text);
-        memcpy(w + ac, c.text, sizeof c.text);
-        memcpy(w + ad, d.text, sizeof d.text);
-        w += ad + static_cast<size_t>(d.length);
+        uint32_t a = e[in[i]], b = e[in[i + 1]], c = e[in[i + 2]], d = e[in[i + 3]];
+        size_t ab = PackedLength(a), ac = ab + PackedLength(b), ad = ac + PackedLength(c);
+        memcpy(w, &a, 4);
+        memcpy(w + ab, &b, 4);
+        memcpy(w + ac, &c, 4);
+        memcpy(w + ad, &d, 4);
+        w += ad + PackedLength(d);
     }
     for (; i < n; ++i) {
-        const UrlEscapeEntry &a = e[in[i]];
-        memcpy(w, a.text, sizeof a.text);
-        w += a.length;
+        uint32_t a = e[in[i]];
+        memcpy(w, &a, 4);
+        w += PackedLength(a);
     }
     return static_cast<size_t>(w - out);
 }
