@@ -654,7 +654,9 @@ class TableReporter : public benchmark::BenchmarkReporter {
                         Rate(c, kHost).c_str(), Rate(c, kMemcpy).c_str(),
                         Ratio(c.rate[kCore], c.rate[kMemcpy], c.seen[kCore] && c.seen[kMemcpy]).c_str(),
                         Ratio(c.rate[kHost], c.rate[kMemcpy], c.seen[kHost] && c.seen[kMemcpy]).c_str(),
-                        spec.peer.run ? spec.peer.name : spec.peer.name ? (std::string(spec.peer.name) + " (absent)").c_str() : "—",
+                        sweeps || spec.peer.name == nullptr ? "—"
+                        : spec.peer.run                     ? spec.peer.name
+                                                            : (std::string(spec.peer.name) + " (absent)").c_str(),
                         Rate(c, kPeer).c_str(), Ratio(c.rate[kHost], c.rate[kPeer], c.seen[kHost] && c.seen[kPeer]).c_str(),
                         check.c_str());
         }
