@@ -2,6 +2,8 @@
 // and let the test build make any single allocation fail.
 #include "platform/heap.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 
@@ -14,6 +16,25 @@ constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 std::atomic<int32_t> gFailAt{0};
 std::atomic<int32_t> gLive{0};
 std::atomic<int32_t> gRequests{0};
+
+// One freed block of 1 MiB to 64 MiB is kept for the next unfilled request it fits. A
+// block that large otherwise comes fresh from the system on every call, and touching
+// its pages for the first time costs several times the work that fills them. A request
+// takes the spare only when it needs at least half of it, so a small result never holds
+// a large block; a zero-filled request never takes it.
+constexpr size_t kSpareFrom = size_t{1} << 20;
+constexpr size_t kSpareUpTo = size_t{64} << 20;
+std::atomic<void *> gSpare{nullptr};
+
+void *TakeSpare(size_t size) {
+    if (size < kSpareFrom || gSpare.load(kRelaxed) == nullptr) return nullptr;
+    void *spare = gSpare.exchange(nullptr, std::memory_order_acquire);
+    if (spare == nullptr) return nullptr;
+    const size_t room = malloc_usable_size(spare);
+    if (room >= size && room / 2 <= size) return spare;
+    free(spare);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -28,7 +49,8 @@ void *HeapCalloc(size_t count, size_t size) {
 void *HeapAlloc(size_t size) {
     gRequests.fetch_add(1, kRelaxed);
     if (gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1) return nullptr;
-    void *block = malloc(size > 0 ? size : 1);
+    void *block = TakeSpare(size);
+    if (block == nullptr) block = malloc(size > 0 ? size : 1);
     if (block != nullptr) gLive.fetch_add(1, kRelaxed);
     return block;
 }
@@ -36,6 +58,12 @@ void *HeapAlloc(size_t size) {
 void HeapFree(void *block) {
     if (block == nullptr) return;
     gLive.fetch_sub(1, kRelaxed);
+    const size_t room = malloc_usable_size(block);
+    if (room >= kSpareFrom && room <= kSpareUpTo) {
+        // The block given back before, if any, goes to the C library instead.
+        block = gSpare.exchange(block, std::memory_order_acq_rel);
+        if (block == nullptr) return;
+    }
     free(block);
 }
 

@@ -1,0 +1,32 @@
+// The heap's spare block: a large freed block serves the next large request that it
+// fits without being filled, and never a zero-filled or a small one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/heap.h"
+
+TEST(Heap, KeepsALargeFreedBlockForTheNextUnfilledRequestThatFitsIt) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    const int32_t live = HeapLiveBlocks();
+    auto *a = static_cast<unsigned char *>(HeapAlloc(2 * kMiB));
+    ASSERT_NE(a, nullptr);
+    memset(a, 0xAB, 2 * kMiB);
+    HeapFree(a);
+
+    // Zero-filled requests, small ones and ones the spare cannot hold all come fresh.
+    auto *zeros = static_cast<unsigned char *>(HeapCalloc(2 * kMiB, 1));
+    ASSERT_NE(zeros, nullptr);
+    EXPECT_NE(zeros, a);
+    EXPECT_EQ(zeros[0] | zeros[kMiB] | zeros[2 * kMiB - 1], 0);
+    void *small = HeapAlloc(kMiB / 2);
+    EXPECT_NE(small, a);
+    HeapFree(small);
+
+    void *again = HeapAlloc(2 * kMiB - 100);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(HeapLiveBlocks(), live + 2);
+    HeapFree(again);
+    HeapFree(zeros);  // now the spare; a goes back to the C library
+    EXPECT_EQ(HeapLiveBlocks(), live);
+}
