@@ -5,6 +5,12 @@
 
 #include <cstddef>
 
-// Both write the decoding of n bytes into out (n bytes suffice) and return its length.
+// Each writes the decoding of n bytes into out (n bytes suffice) and returns its length.
+// QpDecodeBytes is the fastest form this build has: SSE2 on x86-64, else eight bytes at
+// a time in ordinary integers (correct in either byte order).
 size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out);
 size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out);
+size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out);
+#if defined(__SSE2__)
+size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out);
+#endif

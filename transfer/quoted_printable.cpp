@@ -6,6 +6,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/buffers.h"
 #include "frame/hex_digits.h"
 #include "transfer/qp_codec.h"
@@ -225,7 +229,7 @@ constexpr bool QpIsPlain(unsigned char c) { return c != '=' && c != kCR && c != 
 
 // Copies bytes up to the next '=', CR or LF (or the end) and returns its position. Words
 // without one are stored whole; out never runs ahead of in, so a whole word always fits.
-size_t QpCopyPlain(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
+size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
     unsigned char *to = *w;
     while (n - i >= 8) {
         uint64_t x;
@@ -240,9 +244,31 @@ size_t QpCopyPlain(const unsigned char *in, size_t i, size_t n, unsigned char **
     return i;
 }
 
-}  // namespace
+#if defined(__SSE2__)
+// The same sixteen bytes at a time; SSE2 is in every x86-64 processor.
+size_t QpCopyPlainSse2(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
+    const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8(kCR), lf = _mm_set1_epi8(kLF);
+    unsigned char *to = *w;
+    while (n - i >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), v);
+        if (mask != 0) {
+            unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+            *w = to + k;
+            return i + k;
+        }
+        to += 16;
+        i += 16;
+    }
+    *w = to;
+    return QpCopyPlainWord(in, i, n, w);
+}
+#endif
 
-size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
+template <size_t (*CopyPlain)(const unsigned char *, size_t, size_t, unsigned char **)>
+size_t QpDecodeWith(const unsigned char *in, size_t n, unsigned char *out) {
     unsigned char *w = out;
     size_t i = 0;
     auto partner = [&](unsigned char b) {
@@ -250,7 +276,7 @@ size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
         if (i < n && in[i] == other) ++i;
     };
     while (i < n) {
-        i = QpCopyPlain(in, i, n, &w);
+        i = CopyPlain(in, i, n, &w);
         if (i == n) break;
         unsigned char c = in[i++];
         if (c != '=') {
@@ -275,6 +301,26 @@ size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
         }
     }
     return static_cast<size_t>(w - out);
+}
+
+}  // namespace
+
+size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out) {
+    return QpDecodeWith<QpCopyPlainWord>(in, n, out);
+}
+
+#if defined(__SSE2__)
+size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out) {
+    return QpDecodeWith<QpCopyPlainSse2>(in, n, out);
+}
+#endif
+
+size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
+#if defined(__SSE2__)
+    return QpDecodeBytesSse2(in, n, out);
+#else
+    return QpDecodeBytesWord(in, n, out);
+#endif
 }
 
 namespace {

@@ -34,13 +34,26 @@ TEST(UrlFastPath, DecoderMatchesItsTwin) {
 }
 
 TEST(QuotedPrintableFastPath, DecoderMatchesItsTwin) {
-    twins::ForEachInput("===\r\n \t0aFg\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
-        std::vector<unsigned char> fast(n + 1), plain(n + 1);
-        size_t a = QpDecodeBytes(in, n, fast.data());
-        size_t b = QpDecodeBytesPlain(in, n, plain.data());
-        ASSERT_EQ(a, b) << trace;
-        ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace;
-    });
+    struct Form {
+        const char *name;
+        size_t (*decode)(const unsigned char *, size_t, unsigned char *);
+    };
+    const Form forms[] = {
+        {"chosen", QpDecodeBytes},
+        {"word", QpDecodeBytesWord},
+#if defined(__SSE2__)
+        {"SSE2", QpDecodeBytesSse2},
+#endif
+    };
+    for (const Form &form : forms) {
+        twins::ForEachInput("===\r\n \t0aFg\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
+            std::vector<unsigned char> fast(n + 1), plain(n + 1);
+            size_t a = form.decode(in, n, fast.data());
+            size_t b = QpDecodeBytesPlain(in, n, plain.data());
+            ASSERT_EQ(a, b) << trace << ", " << form.name;
+            ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", " << form.name;
+        });
+    }
 }
 
 }  // namespace
