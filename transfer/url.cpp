@@ -5,6 +5,10 @@
 // both directions.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/hex_digits.h"
 #include "platform/heap.h"
 #include "transfer/transfer.h"
@@ -184,7 +188,38 @@ inline unsigned FirstFlagged(uint64_t flags) {
 
 }  // namespace
 
-size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+namespace {
+
+// The rest of the input, from i, once fewer than the vector forms need remain: while two
+// bytes follow, both digits can be read whatever the byte is, so the byte written and
+// the step are chosen without a branch on the text.
+size_t UrlDecodeTail(const unsigned char *in, size_t i, size_t n, bool form, unsigned char *w, unsigned char *out) {
+    const unsigned char plus = form ? ' ' : '+';
+    while (n - i > 2) {
+        unsigned char b = in[i];
+        unsigned char escaped =
+            static_cast<unsigned char>(16 * kUrlDigitValues.value[in[i + 1]] + kUrlDigitValues.value[in[i + 2]]);
+        unsigned char plain = b == '+' ? plus : b;
+        bool percent = b == '%';
+        *w++ = percent ? escaped : plain;
+        i += percent ? 3 : 1;
+    }
+    return static_cast<size_t>(w - out) + UrlDecodeBytesPlain(in + i, n - i, form, w);
+}
+
+// Decodes the byte at i, a '%' or (in form mode) a '+', without a branch on the text; at
+// least two bytes follow it.
+inline void UrlDecodeOne(const unsigned char *in, size_t *i, unsigned char plus, unsigned char **w) {
+    bool percent = in[*i] == '%';
+    unsigned char escaped =
+        static_cast<unsigned char>(16 * kUrlDigitValues.value[in[*i + 1]] + kUrlDigitValues.value[in[*i + 2]]);
+    *(*w)++ = percent ? escaped : plus;
+    *i += percent ? 3 : 1;
+}
+
+}  // namespace
+
+size_t UrlDecodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     const unsigned char plus = form ? ' ' : '+';
     // Outside form mode a '+' stays as it is, so only '%' needs work.
     const uint64_t plusPattern = (form ? '+' : '%') * 0x0101010101010101ULL;
@@ -192,9 +227,9 @@ size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned cha
     unsigned char *w = out;
     size_t i = 0;
     // Eight bytes at a time are stored whole and the position moves to the first byte
-    // that needs work, which is then done without a branch on the text. Ten bytes must
-    // remain, so that an escape at the eighth byte has both digits in the input; the
-    // output never runs ahead of the input, so eight bytes always fit.
+    // that needs work. Ten bytes must remain, so that an escape at the eighth byte has
+    // both digits in the input; the output never runs ahead of the input, so eight bytes
+    // always fit.
     while (n - i >= 10) {
         uint64_t x;
         memcpy(&x, in + i, 8);
@@ -208,24 +243,43 @@ size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned cha
         unsigned k = FirstFlagged(flags);
         w += k;
         i += k;
-        bool percent = in[i] == '%';
-        unsigned char escaped =
-            static_cast<unsigned char>(16 * kUrlDigitValues.value[in[i + 1]] + kUrlDigitValues.value[in[i + 2]]);
-        *w++ = percent ? escaped : plus;
-        i += percent ? 3 : 1;
+        UrlDecodeOne(in, &i, plus, &w);
     }
-    // While two bytes follow, both digits can be read whatever the byte is: the byte
-    // written and the step are chosen without a branch on the text.
-    while (n - i > 2) {
-        unsigned char b = in[i];
-        unsigned char escaped =
-            static_cast<unsigned char>(16 * kUrlDigitValues.value[in[i + 1]] + kUrlDigitValues.value[in[i + 2]]);
-        unsigned char plain = b == '+' ? plus : b;
-        bool percent = b == '%';
-        *w++ = percent ? escaped : plain;
-        i += percent ? 3 : 1;
+    return UrlDecodeTail(in, i, n, form, w, out);
+}
+
+#if defined(__SSE2__)
+size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const unsigned char plus = form ? ' ' : '+';
+    const __m128i percent = _mm_set1_epi8('%'), plusSign = _mm_set1_epi8(form ? '+' : '%');
+    unsigned char *w = out;
+    size_t i = 0;
+    // As the word form, sixteen bytes at a time; eighteen must remain.
+    while (n - i >= 18) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, plusSign))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w), v);
+        if (mask == 0) {
+            w += 16;
+            i += 16;
+            continue;
+        }
+        unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+        w += k;
+        i += k;
+        UrlDecodeOne(in, &i, plus, &w);
     }
-    return static_cast<size_t>(w - out) + UrlDecodeBytesPlain(in + i, n - i, form, w);
+    return UrlDecodeTail(in, i, n, form, w, out);
+}
+#endif
+
+size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+#if defined(__SSE2__)
+    return UrlDecodeBytesSse2(in, n, form, out);
+#else
+    return UrlDecodeBytesWord(in, n, form, out);
+#endif
 }
 
 namespace {

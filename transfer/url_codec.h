@@ -9,6 +9,12 @@
 // Both write the encoding of n bytes and return its length; out holds 3n + 4 bytes.
 size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
-// Both write the decoding of n bytes into out (n bytes suffice) and return its length.
+// Each writes the decoding of n bytes into out (n bytes suffice) and returns its length.
+// UrlDecodeBytes is the fastest form this build has: SSE2 on x86-64, else eight bytes at
+// a time in ordinary integers (correct in either byte order).
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
+size_t UrlDecodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out);
+#if defined(__SSE2__)
+size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned char *out);
+#endif

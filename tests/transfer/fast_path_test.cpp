@@ -22,14 +22,27 @@ TEST(UrlFastPath, EncoderMatchesItsTwin) {
 }
 
 TEST(UrlFastPath, DecoderMatchesItsTwin) {
-    for (bool form : {false, true}) {
-        twins::ForEachInput("%%%+0aFgZ\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
-            std::vector<unsigned char> fast(n + 1), plain(n + 1);
-            size_t a = UrlDecodeBytes(in, n, form, fast.data());
-            size_t b = UrlDecodeBytesPlain(in, n, form, plain.data());
-            ASSERT_EQ(a, b) << trace;
-            ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", form " << form;
-        });
+    struct Form {
+        const char *name;
+        size_t (*decode)(const unsigned char *, size_t, bool, unsigned char *);
+    };
+    const Form forms[] = {
+        {"chosen", UrlDecodeBytes},
+        {"word", UrlDecodeBytesWord},
+#if defined(__SSE2__)
+        {"SSE2", UrlDecodeBytesSse2},
+#endif
+    };
+    for (const Form &f : forms) {
+        for (bool form : {false, true}) {
+            twins::ForEachInput("%%%+0aFgZ\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
+                std::vector<unsigned char> fast(n + 1), plain(n + 1);
+                size_t a = f.decode(in, n, form, fast.data());
+                size_t b = UrlDecodeBytesPlain(in, n, form, plain.data());
+                ASSERT_EQ(a, b) << trace << ", " << f.name;
+                ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", form " << form << ", " << f.name;
+            });
+        }
     }
 }
 
