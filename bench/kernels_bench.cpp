@@ -172,19 +172,13 @@ void BM_CoreDecodingFromHex(benchmark::State &state) {
 BENCHMARK(BM_CoreDecodingFromHex)->Unit(benchmark::kMicrosecond);
 
 // The dump's own work for 2 digits, 16 a line, a space and LF: the line kernel over the
-// whole input into a block made beforehand, as the dump lays lines out.
+// whole input into a block made beforehand.
 void BM_CoreHexLines(benchmark::State &state) {
     const std::string bytes = RandomBytes(kSize);
     const HexKernels &k = HexKernelsFor(IsaBest());
     const size_t lines = kSize / kHexLineBytes;
     std::vector<unsigned char> out(lines * 3 * kHexLineBytes, 1), want(out.size(), 2);
-    auto run = [&](const HexKernels &kk, unsigned char *w) {
-        for (size_t line = 0; line < lines; ++line) {
-            kk.line(w, U(bytes) + line * kHexLineBytes, ' ');
-            w += 3 * kHexLineBytes - 1;
-            *w++ = '\n';
-        }
-    };
+    auto run = [&](const HexKernels &kk, unsigned char *w) { kk.lines(w, U(bytes), lines, ' ', '\n'); };
     run(kHexPlain, want.data());
     run(k, out.data());
     if (out != want) state.SkipWithError("wrong dump");

@@ -1,8 +1,6 @@
 // Hex: encoding and decoding against the plain models (upper-case digits, lenient pairs),
 // and dumps against the place-by-place model for group and line sizes, texts and fillers
 // that the input chooses; every kernel form this processor runs against the plain one.
-#include <cstring>
-
 #include "fuzz/fuzz_support.h"
 #include "hex/hex.h"
 #include "hex/hex_kernels.h"
@@ -68,8 +66,9 @@ void Kernels(const std::string &text) {
     std::string digits(2 * n, '\0'), want(2 * n, '\0'), bytes(n / 2, '\0'), wantBytes(n / 2, '\0');
     kHexPlain.encode(&want[0], p, n);
     kHexPlain.decode(reinterpret_cast<unsigned char *>(&wantBytes[0]), p, n / 2);
-    unsigned char line[3 * kHexLineBytes], wantLine[3 * kHexLineBytes];
-    if (n >= kHexLineBytes) kHexPlain.line(wantLine, p, p[n - 1]);
+    const size_t count = n / kHexLineBytes;
+    std::string lines(3 * kHexLineBytes * count, '\0'), wantLines(lines.size(), '\0');
+    if (count > 0) kHexPlain.lines(reinterpret_cast<unsigned char *>(&wantLines[0]), p, count, p[0], p[n - 1]);
     for (Isa isa : kAllIsas) {
         if (!IsaSupported(isa)) continue;
         const HexKernels &k = HexKernelsFor(isa);
@@ -77,9 +76,9 @@ void Kernels(const std::string &text) {
         fuzz::Check(digits == want, "hex encoding kernel against the plain loop");
         k.decode(reinterpret_cast<unsigned char *>(&bytes[0]), p, n / 2);
         fuzz::Check(bytes == wantBytes, "hex decoding kernel against the plain loop");
-        if (n < kHexLineBytes) continue;
-        k.line(line, p, p[n - 1]);
-        fuzz::Check(memcmp(line, wantLine, sizeof line) == 0, "dump line kernel against the plain loop");
+        if (count == 0) continue;
+        k.lines(reinterpret_cast<unsigned char *>(&lines[0]), p, count, p[0], p[n - 1]);
+        fuzz::Check(lines == wantLines, "dump line kernel against the plain loop");
     }
 }
 

@@ -24,10 +24,13 @@ void PlainDecode(unsigned char *out, const unsigned char *p, size_t m) {
     }
 }
 
-void PlainLine(unsigned char *out, const unsigned char *p, unsigned char spacer) {
-    for (size_t g = 0; g < kHexLineBytes; ++g) {
-        WriteHexByte(out + 3 * g, p[g]);
-        out[3 * g + 2] = spacer;
+void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
+    for (size_t k = 0; k < count; ++k, p += kHexLineBytes, out += 3 * kHexLineBytes) {
+        for (size_t g = 0; g < kHexLineBytes; ++g) {
+            WriteHexByte(out + 3 * g, p[g]);
+            out[3 * g + 2] = spacer;
+        }
+        out[3 * kHexLineBytes - 1] = last;
     }
 }
 
@@ -37,7 +40,7 @@ const HexKernels &Kernels() {
 
 }  // namespace
 
-const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLine};
+const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLines};
 
 // 2 x n digits tagged ASCII. Nil for nil or empty s, for a text that would be longer
 // than the host's signed 32-bit length, or when the block cannot be had.

@@ -34,10 +34,12 @@ void WordDecode(unsigned char *out, const unsigned char *p, size_t m) {
     kHexPlain.decode(out + k, p + 2 * k, m - k);
 }
 
-// A line needs byte shuffles to pay; without them it is the plain one.
-void PlainLine(unsigned char *out, const unsigned char *p, unsigned char spacer) { kHexPlain.line(out, p, spacer); }
+// Lines need byte shuffles to pay; without them they are the plain ones.
+void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
+    kHexPlain.lines(out, p, count, spacer, last);
+}
 
-constexpr HexKernels kHexWord = {WordEncode, WordDecode, PlainLine};
+constexpr HexKernels kHexWord = {WordEncode, WordDecode, PlainLines};
 
 #if defined(RBSTRINGS_HAVE_SSE2)
 
@@ -88,7 +90,7 @@ void Sse2Decode(unsigned char *out, const unsigned char *p, size_t m) {
     kHexPlain.decode(out + k, p + 2 * k, m - k);
 }
 
-constexpr HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLine};
+constexpr HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLines};
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -156,33 +158,39 @@ RBSTRINGS_TARGET_AVX2 void Avx2Decode(unsigned char *out, const unsigned char *p
     Sse2Decode(out + k, p + 2 * k, m - k);
 }
 
-// The 32 digits of a line are spread to their places by byte shuffles; a place whose
-// index has the high bit set takes 0 and then the spacer.
-RBSTRINGS_TARGET_AVX2 void Avx2Line(unsigned char *out, const unsigned char *p, unsigned char spacer) {
+// The 32 digits of a run are spread to their places by byte shuffles; a place whose
+// index has the high bit set takes 0 and then the spacer, or the last byte.
+RBSTRINGS_TARGET_AVX2 void Avx2Lines(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer,
+                                     unsigned char last) {
     constexpr char S = static_cast<char>(0x80);
     const __m128i table = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
     const __m128i low = _mm_set1_epi8(0x0F);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hi = _mm_shuffle_epi8(table, _mm_and_si128(_mm_srli_epi16(x, 4), low));
-    const __m128i lo = _mm_shuffle_epi8(table, _mm_and_si128(x, low));
-    const __m128i d0 = _mm_unpacklo_epi8(hi, lo), d1 = _mm_unpackhi_epi8(hi, lo);  // digits 0-15, 16-31
-    const __m128i sp = _mm_set1_epi8(static_cast<char>(spacer));
     const __m128i i0 = _mm_setr_epi8(0, 1, S, 2, 3, S, 4, 5, S, 6, 7, S, 8, 9, S, 10);
     const __m128i i1a = _mm_setr_epi8(11, S, 12, 13, S, 14, 15, S, S, S, S, S, S, S, S, S);
     const __m128i i1b = _mm_setr_epi8(S, S, S, S, S, S, S, S, 0, 1, S, 2, 3, S, 4, 5);
     const __m128i i2 = _mm_setr_epi8(S, 6, 7, S, 8, 9, S, 10, 11, S, 12, 13, S, 14, 15, S);
-    const __m128i m0 = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-    const __m128i m1 = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    const __m128i m2 = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1);
-    const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(d0, i0), _mm_and_si128(sp, m0));
-    const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(d0, i1a), _mm_shuffle_epi8(d1, i1b)), _mm_and_si128(sp, m1));
-    const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(d1, i2), _mm_and_si128(sp, m2));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
+    const __m128i sp = _mm_set1_epi8(static_cast<char>(spacer));
+    const __m128i s0 = _mm_and_si128(sp, _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0));
+    const __m128i s1 = _mm_and_si128(sp, _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0));
+    // The third vector ends with the last byte in place of a spacer.
+    const __m128i s2 = _mm_or_si128(_mm_and_si128(sp, _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0)),
+                                    _mm_and_si128(_mm_set1_epi8(static_cast<char>(last)),
+                                                  _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1)));
+    for (size_t k = 0; k < count; ++k, p += kHexLineBytes, out += 3 * kHexLineBytes) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hi = _mm_shuffle_epi8(table, _mm_and_si128(_mm_srli_epi16(x, 4), low));
+        const __m128i lo = _mm_shuffle_epi8(table, _mm_and_si128(x, low));
+        const __m128i d0 = _mm_unpacklo_epi8(hi, lo), d1 = _mm_unpackhi_epi8(hi, lo);  // digits 0-15, 16-31
+        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(d0, i0), s0);
+        const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(d0, i1a), _mm_shuffle_epi8(d1, i1b)), s1);
+        const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(d1, i2), s2);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
+    }
 }
 
-constexpr HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Line};
+constexpr HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Lines};
 
 #endif
 

@@ -15,10 +15,9 @@ struct HexKernels {
     // The m bytes of the 2m characters at p, read pair by pair, a character that is no
     // hex digit counting as 0.
     void (*decode)(unsigned char *out, const unsigned char *p, size_t m);
-    // The kHexLineBytes bytes at p as groups of two digits, each followed by the spacer:
-    // 3 x kHexLineBytes bytes, the last of them a spacer that the caller overwrites or
-    // has room for.
-    void (*line)(unsigned char *out, const unsigned char *p, unsigned char spacer);
+    // count runs of kHexLineBytes bytes from p, each as groups of two digits followed by
+    // the spacer, but for the run's last byte, which is last: 3 x kHexLineBytes bytes a run.
+    void (*lines)(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last);
 };
 
 extern const HexKernels kHexPlain;

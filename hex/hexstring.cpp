@@ -111,13 +111,26 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
 
     DigitSource source{HostStringData(input), static_cast<size_t>(digits), fill};
     const size_t group = static_cast<size_t>(hexlen);
-    // Two-digit groups a byte each, one spacer byte: whole lines go sixteen groups at a
-    // time through the line kernel, the rest of a line pair by pair.
+    // Two-digit groups a byte each, one spacer byte: sixteen groups at a time go through
+    // the line kernel, the rest of a line pair by pair. Lines of sixteen groups with no
+    // start and a one-byte end are whole runs of the kernel, all of them in one call.
     const bool pairs = hexlen == 2 && space.length == 1;
+    const bool runs = pairs && linelen == static_cast<int32_t>(kHexLineBytes) && start.length == 0 && end.length == 1;
     const size_t groups = static_cast<size_t>(linelen);
     const HexKernels &kernels = IsaChosen<HexKernels, HexKernelsFor>();
     unsigned char *w = out;
     for (int64_t line = 0; line < lines; ++line) {
+        if (runs) {
+            const size_t whole = source.at < source.digits ? (source.digits - source.at) / (2 * kHexLineBytes) : 0;
+            const size_t count = static_cast<int64_t>(whole) < lines - line ? whole : static_cast<size_t>(lines - line);
+            if (count > 0) {
+                kernels.lines(w, source.input + source.at / 2, count, space.bytes[0], end.bytes[0]);
+                w += 3 * kHexLineBytes * count;
+                source.at += 2 * kHexLineBytes * count;
+                line += static_cast<int64_t>(count) - 1;
+                continue;
+            }
+        }
         w = Put(w, start);
         if (pairs && source.at + 2 * groups <= source.digits) {
             const unsigned char *from = source.input + source.at / 2;
@@ -126,7 +139,7 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
             // Each run ends with a spacer: before the next group, or where the line's
             // end, the next line or the spare zero byte goes after the last one.
             for (; g + kHexLineBytes <= groups; g += kHexLineBytes, w += 3 * kHexLineBytes) {
-                kernels.line(w, from + g, spacer);
+                kernels.lines(w, from + g, 1, spacer, spacer);
             }
             for (; g < groups; ++g, w += 3) {
                 WriteHexByte(w, from[g]);

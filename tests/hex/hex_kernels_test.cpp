@@ -40,17 +40,19 @@ TEST(HexKernels, EveryFormDecodesWhatThePlainLoopDecodes) {
     }
 }
 
-TEST(HexKernels, EveryFormLaysOutALineAsThePlainLoopDoes) {
+TEST(HexKernels, EveryFormLaysOutLinesAsThePlainLoopDoes) {
     for (Isa isa : ksweep::FastIsas()) {
         SCOPED_TRACE(IsaName(isa));
-        const auto fast = HexKernelsFor(isa).line;
+        const auto fast = HexKernelsFor(isa).lines;
         ksweep::SweepMarked(ksweep::AllBytes(), ksweep::AllBytes(), [&](const unsigned char *p, size_t n) {
-            if (n < kHexLineBytes) return true;
-            const unsigned char spacer = p[0];
-            // The line read from the input's last bytes, so a read past them shows.
-            std::vector<unsigned char> want(3 * kHexLineBytes + 1, 0xA5), got(3 * kHexLineBytes + 1, 0xA5);
-            kHexPlain.line(want.data(), p + n - kHexLineBytes, spacer);
-            fast(got.data(), p + n - kHexLineBytes, spacer);
+            // As many whole runs as the input holds, read from its last bytes, so a read
+            // past them shows; the spacer and the last byte from the input too.
+            const size_t count = n / kHexLineBytes;
+            if (count == 0) return true;
+            const unsigned char *from = p + n - count * kHexLineBytes;
+            std::vector<unsigned char> want(3 * kHexLineBytes * count + 1, 0xA5), got(want.size(), 0xA5);
+            kHexPlain.lines(want.data(), from, count, p[0], p[n - 1]);
+            fast(got.data(), from, count, p[0], p[n - 1]);
             return want == got;
         });
     }

@@ -124,6 +124,7 @@ TEST(HexstringQLX, WholeLinesOfTheCommonDumpEqualTheModel) {
                               {"no end", "", "", " "},
                               {"start, no end", "> ", "", "-"},
                               {"zero spacer", "", "\n", std::string(1, '\0')},
+                              {"zero end", "", std::string(1, '\0'), " "},
                               {"two-byte end", "|", "\r\n", ":"}};
     std::string input;
     for (size_t n = 1; n <= 100; ++n) input.push_back(static_cast<char>(n * 73 + 11));
