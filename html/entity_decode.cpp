@@ -8,6 +8,10 @@
 #include "html/html.h"
 #include "html/utf16_pass.h"
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The reference text after '&' runs to the first ';' or to the end of the text, and is a
@@ -34,8 +38,10 @@ int32_t DigitValue(uint16_t unit, int32_t base) {
 // Without the ';' (at the end of the text) or in a longer text, whatever follows the
 // digits is more likely ordinary text than a reference's tail ('price &#163 ok',
 // '&#65 &amp;'), so there the digits must fill the reference text.
-bool DecodeNumeric(const uint16_t *r, int32_t count, bool digitsAlone, Utf16Buffer *buffer) {
-    if (r[0] != '#') return false;
+//
+// Gives the value, or 0 when the text is no numeric reference.
+int32_t NumericValue(const uint16_t *r, int32_t count, bool digitsAlone) {
+    if (r[0] != '#') return 0;
     int32_t base = 10;
     int32_t k = 1;
     if (count >= 2 && r[1] == 'x') {
@@ -54,75 +60,155 @@ bool DecodeNumeric(const uint16_t *r, int32_t count, bool digitsAlone, Utf16Buff
             break;
         }
     }
-    if (digitsAlone && k < count) return false;
-    if (negative || value <= 0 || value > 0x10FFFF) return false;
+    if (digitsAlone && k < count) return 0;
+    if (negative || value <= 0 || value > 0x10FFFF) return 0;
+    return value;
+}
+
+// The units of value: one, or a surrogate pair beyond the Basic Multilingual Plane.
+template <typename Put>
+void PutValue(int32_t value, Put put) {
     if (value >= 0x10000) {
         value -= 0x10000;
-        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(0xD800 + (value >> 10)));
-        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(0xDC00 + (value & 0x3FF)));
+        put(static_cast<uint16_t>(0xD800 + (value >> 10)));
+        put(static_cast<uint16_t>(0xDC00 + (value & 0x3FF)));
     } else {
-        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(value));
+        put(static_cast<uint16_t>(value));
     }
-    return true;
+}
+
+// Reads the reference text after the '&' at i into r (its first kMaxReferenceText units)
+// and its length into *count, which passes kMaxReferenceText when the text is too long;
+// gives the position of the ';' or the end.
+inline int32_t ReferenceText(const unsigned char *data, int32_t n, int32_t i, uint16_t *r, int32_t *count) {
+    int32_t k = 0;
+    int32_t j = i + 1;
+    while (j < n && k <= kMaxReferenceText) {
+        uint16_t unit = UnitAt(data, j);
+        if (unit == ';') break;
+        if (k < kMaxReferenceText) r[k] = unit;
+        ++k;
+        ++j;
+    }
+    *count = k;
+    return j;
 }
 
 // Reads the '&' at i and what follows it; gives the position after what it took: past
 // the reference it wrote, or past the '&' alone, which it wrote as itself, so that what
-// follows is read again and may hold a reference.
-int32_t DecodeAmpersandAt(const unsigned char *data, int32_t n, int32_t i, Utf16Buffer *buffer) {
+// follows is read again and may hold a reference. ByName is the table look-up.
+template <const HtmlEntity *(*ByName)(const uint16_t *, int32_t), typename Put>
+int32_t DecodeAmpersandAt(const unsigned char *data, int32_t n, int32_t i, Put put) {
     uint16_t r[kMaxReferenceText];
     int32_t count = 0;
-    int32_t j = i + 1;
-    while (j < n && count <= kMaxReferenceText) {
-        uint16_t unit = UnitAt(data, j);
-        if (unit == ';') break;
-        if (count < kMaxReferenceText) r[count] = unit;
-        ++count;
-        ++j;
-    }
-    bool decoded = false;
+    const int32_t j = ReferenceText(data, n, i, r, &count);
     if (count >= 1 && count <= kMaxReferenceText) {
-        const HtmlEntity *row = HtmlEntityByName(r, count);
+        const HtmlEntity *row = ByName(r, count);
         if (row != nullptr) {
-            Utf16BufferAppendUnit(buffer, row->code);
-            decoded = true;
-        } else {
-            const bool closed = j < n;
-            decoded = DecodeNumeric(r, count, !closed || count > kMaxLooseNumeric, buffer);
+            put(row->code);
+            return j < n ? j + 1 : n;  // past the ';', or at the end without one
+        }
+        const bool closed = j < n;
+        const int32_t value = NumericValue(r, count, !closed || count > kMaxLooseNumeric);
+        if (value != 0) {
+            PutValue(value, put);
+            return j < n ? j + 1 : n;
         }
     }
-    if (decoded) return j < n ? j + 1 : n;  // past the ';', or at the end without one
-    Utf16BufferAppendUnit(buffer, '&');
+    put('&');
     return i + 1;
 }
 
 }  // namespace
 
 void DecodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+    const auto put = [buffer](uint16_t unit) { Utf16BufferAppendUnit(buffer, unit); };
     int32_t i = 0;
     while (i < n) {
         uint16_t c = UnitAt(data, i);
         if (c == '&') {
-            i = DecodeAmpersandAt(data, n, i, buffer);
+            i = DecodeAmpersandAt<HtmlEntityByName>(data, n, i, put);
         } else {
-            Utf16BufferAppendUnit(buffer, c);
+            put(c);
             ++i;
         }
     }
 }
 
-// The text between references goes over a run at a time.
-void DecodeUnitsRuns(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
-    int32_t i = 0;
-    while (i < n) {
-        int32_t start = i;
-        while (i < n && UnitAt(data, i) != '&') ++i;
-        Utf16BufferAppendUnits(buffer, data + 2 * static_cast<size_t>(start), i - start);
-        if (i < n) i = DecodeAmpersandAt(data, n, i, buffer);
+namespace {
+
+// ---- The fast forms ---------------------------------------------------------------------
+// Scans give the first '&' from i on, or n.
+size_t ScanPlain(const unsigned char *data, size_t i, size_t n) {
+    while (i < n && UnitAt(data, static_cast<int32_t>(i)) != '&') ++i;
+    return i;
+}
+
+// The high bit of each 16-bit lane that is zero, exactly, in either byte order.
+inline uint64_t ZeroLanes(uint64_t v) {
+    constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFULL;
+    return ~(((v & kLow) + kLow) | v) & 0x8000800080008000ULL;
+}
+
+size_t ScanWord(const unsigned char *data, size_t i, size_t n) {
+    while (i + 4 <= n && ZeroLanes(LoadWord(data + 2 * i) ^ 0x0026002600260026ULL) == 0) i += 4;
+    return ScanPlain(data, i, n);
+}
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
+    const __m128i amp = _mm_set1_epi16('&');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i + 16));
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, amp))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(b, amp))) << 16;
+        if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
     }
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, amp)));
+        if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
+    }
+    return ScanPlain(data, i, n);
+}
+#endif
+
+template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
+void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    Utf16Writer w;
+    Utf16WriterOpen(&w, buffer);
+    const auto put = [&w](uint16_t unit) { Utf16WriterUnit(&w, unit); };
+    size_t i = 0;
+    while (i < n && w.at != nullptr) {
+        const size_t j = Scan(data, i, n);
+        Utf16WriterUnits(&w, data + 2 * i, j - i);
+        if (j == n) break;
+        i = static_cast<size_t>(DecodeAmpersandAt<HtmlEntityByNameQuick>(data, count, static_cast<int32_t>(j), put));
+    }
+    Utf16WriterClose(&w);
+}
+
+constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
+constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<ScanWord>;
+#if defined(RBSTRINGS_HAVE_SSE2)
+constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<ScanSse2>;
+#endif
+
+}  // namespace
+
+const Utf16Pass &DecodeUnitsFor(Isa isa) {
+#if defined(RBSTRINGS_HAVE_SSE2)
+    return *IsaPick(isa, &kDecodePlain, &kDecodeWord, &kDecodeSse2, static_cast<const Utf16Pass *>(nullptr));
+#else
+    return *IsaPick<Utf16Pass>(isa, &kDecodePlain, &kDecodeWord, nullptr, nullptr);
+#endif
 }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
 // the result is UTF-8. The output never has more units than the input, so the first
 // block never grows.
-extern "C" HostString DecodingFromHTMLQLX(HostString s) { return RunUtf16Pass(s, DecodeUnitsRuns); }
+extern "C" HostString DecodingFromHTMLQLX(HostString s) {
+    return RunUtf16Pass(s, IsaChosen<Utf16Pass, DecodeUnitsFor>());
+}

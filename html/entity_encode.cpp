@@ -9,6 +9,10 @@
 #include "html/ready_scan.h"
 #include "html/utf16_pass.h"
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -57,7 +61,16 @@ int32_t EncodeUnitAt(const unsigned char *data, int32_t n, int32_t i, Utf16Buffe
     return 1;
 }
 
-// The units that EncodeUnitAt writes as themselves: ASCII but the apostrophe and the
+}  // namespace
+
+void EncodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
+    for (int32_t i = 0; i < n;) i += EncodeUnitAt(data, n, i, buffer);
+}
+
+namespace {
+
+// ---- The fast forms ---------------------------------------------------------------------
+// The units that the rules above write as themselves: ASCII but the apostrophe and the
 // characters with a name.
 struct AsciiSet {
     bool has[0x80];
@@ -71,30 +84,179 @@ constexpr AsciiSet MakeStaysAsItIs() {
 
 constexpr AsciiSet kStaysAsItIs = MakeStaysAsItIs();
 
-inline bool StaysAsItIs(uint16_t c) { return c < 0x80 && kStaysAsItIs.has[c]; }
+inline bool StaysAsItIs(uint32_t c) { return c < 0x80 && kStaysAsItIs.has[c]; }
+
+// Scans give the first unit from i on that does not stay as it is, or n.
+size_t ScanPlain(const unsigned char *data, size_t i, size_t n) {
+    while (i < n && StaysAsItIs(UnitAt(data, static_cast<int32_t>(i)))) ++i;
+    return i;
+}
+
+constexpr uint64_t kLaneHigh = 0x8000800080008000ULL;
+constexpr uint64_t kLaneLow = 0x7FFF7FFF7FFF7FFFULL;
+constexpr uint64_t RepeatUnit(uint16_t u) { return 0x0001000100010001ULL * u; }
+
+// The high bit of each 16-bit lane that is zero, exactly (no borrow crosses lanes), so
+// the same in either byte order.
+inline uint64_t ZeroLanes(uint64_t v) { return ~(((v & kLaneLow) + kLaneLow) | v) & kLaneHigh; }
+
+// The marked units pair up as in the readiness scan: 0x26 and 0x27 are one value with
+// the low bit set, 0x3C and 0x3E one value with bit 1 set.
+inline uint64_t WordNeedsWork(uint64_t w) {
+    return (w & RepeatUnit(0xFF80)) | ZeroLanes(w ^ RepeatUnit(0x22)) | ZeroLanes((w | RepeatUnit(1)) ^ RepeatUnit(0x27)) |
+           ZeroLanes((w | RepeatUnit(2)) ^ RepeatUnit(0x3E));
+}
+
+size_t ScanWord(const unsigned char *data, size_t i, size_t n) {
+    while (i + 4 <= n && WordNeedsWork(LoadWord(data + 2 * i)) == 0) i += 4;
+    return ScanPlain(data, i, n);
+}
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+// Two mask bits for each unit that needs work.
+inline uint32_t Sse2NeedsWork(__m128i x) {
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+    const __m128i quote = _mm_cmpeq_epi16(x, _mm_set1_epi16(0x22));
+    const __m128i amp = _mm_cmpeq_epi16(_mm_or_si128(x, _mm_set1_epi16(1)), _mm_set1_epi16(0x27));
+    const __m128i angle = _mm_cmpeq_epi16(_mm_or_si128(x, _mm_set1_epi16(2)), _mm_set1_epi16(0x3E));
+    const __m128i marked = _mm_or_si128(_mm_or_si128(quote, amp), angle);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(marked, _mm_cmpeq_epi16(ascii, _mm_setzero_si128()))));
+}
+
+size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
+    for (; i + 8 <= n; i += 8) {
+        const uint32_t m = Sse2NeedsWork(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
+        if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
+    }
+    return ScanPlain(data, i, n);
+}
+#endif
+
+// Two decimal digits as two units, for each value below 100.
+struct DigitPairs {
+    uint16_t of[100][2];
+};
+
+constexpr DigitPairs MakeDigitPairs() {
+    DigitPairs pairs{};
+    for (int v = 0; v < 100; ++v) {
+        pairs.of[v][0] = static_cast<uint16_t>('0' + v / 10);
+        pairs.of[v][1] = static_cast<uint16_t>('0' + v % 10);
+    }
+    return pairs;
+}
+
+constexpr DigitPairs kDigitPairs = MakeDigitPairs();
+
+inline void PutUnit(unsigned char *to, uint16_t unit) { memcpy(to, &unit, 2); }
+
+// Writes '&#', the decimal digits of value, ';' as units at to (room for ten); gives
+// the count. The units go straight to their places, two digits at a time from the last:
+// a reference built elsewhere and then copied would wait for its own stores.
+inline int32_t PutDecimalReference(uint32_t value, unsigned char *to) {
+    const int32_t digits = value < 10        ? 1
+                           : value < 100     ? 2
+                           : value < 1000    ? 3
+                           : value < 10000   ? 4
+                           : value < 100000  ? 5
+                           : value < 1000000 ? 6
+                                             : 7;
+    PutUnit(to, '&');
+    PutUnit(to + 2, '#');
+    unsigned char *at = to + 4 + 2 * digits;
+    PutUnit(at, ';');
+    while (value >= 100) {
+        at -= 4;
+        memcpy(at, kDigitPairs.of[value % 100], 4);
+        value /= 100;
+    }
+    if (value >= 10) {
+        memcpy(at - 4, kDigitPairs.of[value], 4);
+    } else {
+        PutUnit(at - 2, static_cast<uint16_t>('0' + value));
+    }
+    return digits + 3;
+}
+
+constexpr uint16_t kApostrophe[10] = {'&', '#', '3', '9', ';'};
+
+// EncodeUnitAt through the writer, with the same rules and quick look-ups.
+inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
+    const uint32_t c = UnitAt(data, static_cast<int32_t>(i));
+    if (c == 0x0027) {
+        Utf16WriterReference(w, kApostrophe, 5);
+        return 1;
+    }
+    const HtmlEntity *row = HtmlEntityByCodeQuick(c);
+    if (row != nullptr) {
+        const HtmlEntityUnits &reference = HtmlEntityUnitsOf(row);
+        Utf16WriterReference(w, reference.units, reference.count);
+        return 1;
+    }
+    if (c < 0x80) {
+        Utf16WriterUnit(w, static_cast<uint16_t>(c));
+        return 1;
+    }
+    uint16_t units[10];
+    size_t taken = 1;
+    uint32_t value = c;
+    if (IsHighSurrogate(c) && i + 1 < n) {
+        const uint32_t low = UnitAt(data, static_cast<int32_t>(i + 1));
+        if (IsLowSurrogate(low)) {
+            value = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            taken = 2;
+        }
+    }
+    unsigned char *to = Utf16WriterRoomForReference(w);
+    if (to != nullptr) {
+        Utf16WriterWrote(w, PutDecimalReference(value, to));
+    } else {
+        Utf16WriterReference(w, units, PutDecimalReference(value, reinterpret_cast<unsigned char *>(units)));
+    }
+    return taken;
+}
+
+template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
+void EncodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    Utf16Writer w;
+    Utf16WriterOpen(&w, buffer);
+    size_t i = 0;
+    while (i < n && w.at != nullptr) {
+        const size_t j = Scan(data, i, n);
+        Utf16WriterUnits(&w, data + 2 * i, j - i);
+        if (j == n) break;
+        // Text outside ASCII has one reference after another: those go without a scan.
+        i = j;
+        do {
+            i += EncodeUnitFast(data, n, i, &w);
+        } while (i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
+    }
+    Utf16WriterClose(&w);
+}
+
+constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;
+constexpr Utf16Pass kEncodeWord = EncodeUnitsWith<ScanWord>;
+#if defined(RBSTRINGS_HAVE_SSE2)
+constexpr Utf16Pass kEncodeSse2 = EncodeUnitsWith<ScanSse2>;
+#endif
 
 }  // namespace
 
-void EncodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
-    for (int32_t i = 0; i < n;) i += EncodeUnitAt(data, n, i, buffer);
-}
-
-// Most text is mostly ASCII: its runs go over whole, and only the unit that ends a run is
-// written on its own.
-void EncodeUnitsRuns(const unsigned char *data, int32_t n, Utf16Buffer *buffer) {
-    int32_t i = 0;
-    while (i < n) {
-        int32_t start = i;
-        while (i < n && StaysAsItIs(UnitAt(data, i))) ++i;
-        Utf16BufferAppendUnits(buffer, data + 2 * static_cast<size_t>(start), i - start);
-        if (i < n) i += EncodeUnitAt(data, n, i, buffer);
-    }
+const Utf16Pass &EncodeUnitsFor(Isa isa) {
+#if defined(RBSTRINGS_HAVE_SSE2)
+    return *IsaPick(isa, &kEncodePlain, &kEncodeWord, &kEncodeSse2, static_cast<const Utf16Pass *>(nullptr));
+#else
+    return *IsaPick<Utf16Pass>(isa, &kEncodePlain, &kEncodeWord, nullptr, nullptr);
+#endif
 }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
 // the result is UTF-8 that holds only ASCII. The first block has room for the text and a
 // moderate number of references before it must grow.
-extern "C" HostString EncodingToHTMLQLX(HostString s) { return RunUtf16Pass(s, EncodeUnitsRuns); }
+extern "C" HostString EncodingToHTMLQLX(HostString s) {
+    return RunUtf16Pass(s, IsaChosen<Utf16Pass, EncodeUnitsFor>());
+}
 
 namespace {
 

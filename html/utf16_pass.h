@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/buffers.h"
+#include "frame/cpu.h"
 #include "frame/host.h"
 
 // Unit i of UTF-16 text. The host's storage starts one byte into its block, so units are
@@ -19,14 +20,127 @@ inline uint16_t UnitAt(const unsigned char *data, int32_t i) {
 // Reads count code units from units (in the processor's byte order, unaligned).
 typedef void (*Utf16Pass)(const unsigned char *units, int32_t count, Utf16Buffer *out);
 
-// The passes of the entity encoder and decoder, each as the plain statement of its
-// behaviour, unit by unit, and as the form the functions use, which copies the runs of
-// units that pass unchanged whole. The two give the same units and make the same Memory
-// Manager requests.
+// The entity encoder and decoder, each as a plain pass that states its behaviour a unit
+// at a time through the buffer's appends, and as fast forms that find the next unit that
+// needs work with a word or vector scan and copy the run before it whole. Every form
+// writes the same units and makes the same Memory Manager requests.
 void EncodeUnitsPlain(const unsigned char *units, int32_t count, Utf16Buffer *out);
-void EncodeUnitsRuns(const unsigned char *units, int32_t count, Utf16Buffer *out);
 void DecodeUnitsPlain(const unsigned char *units, int32_t count, Utf16Buffer *out);
-void DecodeUnitsRuns(const unsigned char *units, int32_t count, Utf16Buffer *out);
+// The fastest form at or below isa; the plain pass for Isa::Plain.
+const Utf16Pass &EncodeUnitsFor(Isa isa);
+const Utf16Pass &DecodeUnitsFor(Isa isa);
+
+// Writing straight into a Utf16Buffer's block, which stays locked from one growth to the
+// next rather than for each append. The block grows exactly where the buffer's own
+// appends would grow it, since every write that does not fit goes through them: a unit
+// needs the buffer's margin of 8 bytes past it, a reference of '&', a name and ';' a
+// margin of 4 (its '&' and ';' are counted in the name's margin). Once the buffer is
+// dead, at is nil and nothing more is written.
+struct Utf16Writer {
+    Utf16Buffer *buffer;
+    unsigned char *at;      // the block's bytes while locked, or nil
+    int64_t unitEnd;        // the largest end, in bytes, that a unit may write to unaided
+    int64_t referenceEnd;   // the same for a reference
+};
+
+// The end a write may reach before the buffer must grow.
+inline int64_t Utf16WriterLimit(int32_t capacity, int32_t margin) { return BlockRoom(capacity, 0, BlockGrowth{margin, 0}); }
+
+inline void Utf16WriterLock(Utf16Writer *w) {
+    Utf16Buffer *b = w->buffer;
+    if (b->block == nullptr) {
+        // Every write of a dead buffer then takes the path of the buffer's appends, which
+        // ignore it.
+        w->at = nullptr;
+        w->unitEnd = -1;
+        w->referenceEnd = -1;
+        return;
+    }
+    HLock(b->block);
+    w->at = reinterpret_cast<unsigned char *>(*b->block);
+    w->unitEnd = Utf16WriterLimit(b->capacity, 8);
+    w->referenceEnd = Utf16WriterLimit(b->capacity, 4);
+}
+
+inline void Utf16WriterUnlock(Utf16Writer *w) {
+    if (w->at != nullptr) HUnlock(w->buffer->block);
+}
+
+inline void Utf16WriterOpen(Utf16Writer *w, Utf16Buffer *buffer) {
+    w->buffer = buffer;
+    Utf16WriterLock(w);
+}
+
+inline void Utf16WriterClose(Utf16Writer *w) { Utf16WriterUnlock(w); }
+
+// A write that may not fit: the buffer's own append does it, growing the block unlocked.
+inline void Utf16WriterAppendUnit(Utf16Writer *w, uint16_t unit) {
+    Utf16WriterUnlock(w);
+    Utf16BufferAppendUnit(w->buffer, unit);
+    Utf16WriterLock(w);
+}
+
+inline void Utf16WriterUnit(Utf16Writer *w, uint16_t unit) {
+    Utf16Buffer *b = w->buffer;
+    const int64_t end = 2 * static_cast<int64_t>(b->count);
+    if (end + 2 <= w->unitEnd) {
+        memcpy(w->at + end, &unit, 2);
+        ++b->count;
+    } else {
+        Utf16WriterAppendUnit(w, unit);
+    }
+}
+
+// n units read from units, unaligned: what fits is copied whole, and the unit that would
+// not fit goes through the buffer's append, as it would have one unit at a time.
+inline void Utf16WriterUnits(Utf16Writer *w, const unsigned char *units, size_t n) {
+    Utf16Buffer *b = w->buffer;
+    while (n > 0 && w->at != nullptr) {
+        const int64_t end = 2 * static_cast<int64_t>(b->count);
+        const int64_t room = (w->unitEnd - end) / 2;
+        const size_t take = room <= 0 ? 0 : static_cast<uint64_t>(room) < n ? static_cast<size_t>(room) : n;
+        memcpy(w->at + end, units, 2 * take);
+        b->count += static_cast<int32_t>(take);
+        units += 2 * take;
+        n -= take;
+        if (n == 0) return;
+        Utf16WriterAppendUnit(w, UnitAt(units, 0));
+        units += 2;
+        --n;
+    }
+}
+
+// Where a reference of up to ten units may be written straight away, at the end of the
+// text, with no growth: nil when ten units more would not fit. Utf16WriterWrote then
+// counts the units written there.
+inline unsigned char *Utf16WriterRoomForReference(Utf16Writer *w) {
+    const int64_t end = 2 * static_cast<int64_t>(w->buffer->count);
+    return end + 20 <= w->referenceEnd ? w->at + end : nullptr;
+}
+
+inline void Utf16WriterWrote(Utf16Writer *w, int32_t units) { w->buffer->count += units; }
+
+// A reference of count units: '&', its name or '#' and digits, ';'. Where ten units more
+// fit, all ten are stored, which compiles to a few fixed moves; the extra units lie past
+// the end and are overwritten or never read.
+inline void Utf16WriterReference(Utf16Writer *w, const uint16_t *units, int32_t count) {
+    Utf16Buffer *b = w->buffer;
+    const int64_t end = 2 * static_cast<int64_t>(b->count);
+    if (end + 20 <= w->referenceEnd) {
+        memcpy(w->at + end, units, 20);
+    } else if (end + 2 * count <= w->referenceEnd) {
+        memcpy(w->at + end, units, 2 * static_cast<size_t>(count));
+    } else {
+        char name[10];
+        for (int32_t k = 1; k + 1 < count; ++k) name[k - 1] = static_cast<char>(units[k]);
+        name[count - 2] = '\0';
+        Utf16WriterUnlock(w);
+        Utf16BufferAppendEntity(b, name);
+        Utf16WriterLock(w);
+        return;
+    }
+    b->count += count;
+}
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short.
 // The buffer starts at the text's byte length plus 4096 bytes; the converted copy is

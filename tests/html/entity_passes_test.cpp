@@ -1,7 +1,9 @@
-// The entity coders copy runs of plain units whole; their unit-by-unit twins state the
-// behaviour. Over random text of every small length, at every alignment of the units and
-// with first blocks small enough to grow anywhere, the two write the same units and ask
-// the Memory Manager for the same sizes.
+// The entity coders' fast forms find runs of plain units by word or vector scans and
+// write them whole; their unit-by-unit twins state the behaviour. Over random text of
+// every small length, at every alignment of the units and with first blocks small enough
+// to grow anywhere, and over plain runs with one unit that needs work at every position,
+// each form writes the same units as the twin and asks the Memory Manager for the same
+// sizes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +13,7 @@
 #include "frame/buffers.h"
 #include "html/utf16_pass.h"
 #include "platform/memory_manager.h"
+#include "tests/frame/kernel_sweep.h"
 
 namespace {
 
@@ -47,18 +50,36 @@ std::vector<int32_t> Lengths() {
 }
 
 struct Twins {
-    const char *name;
+    std::string name;
     Utf16Pass plain;
-    Utf16Pass runs;
+    Utf16Pass fast;
 };
+
+// Each fast form this processor runs beside its twin.
+std::vector<Twins> AllTwins() {
+    std::vector<Twins> twins;
+    for (Isa isa : ksweep::FastIsas()) {
+        twins.push_back({std::string("encoder ") + IsaName(isa), EncodeUnitsPlain, EncodeUnitsFor(isa)});
+        twins.push_back({std::string("decoder ") + IsaName(isa), DecodeUnitsPlain, DecodeUnitsFor(isa)});
+    }
+    return twins;
+}
+
+bool SameAsTwin(const Twins &t, const unsigned char *data, int32_t n, int32_t firstBlock) {
+    const Written plain = RunPass(t.plain, data, n, firstBlock);
+    const Written fast = RunPass(t.fast, data, n, firstBlock);
+    EXPECT_EQ(fast.units, plain.units);
+    EXPECT_EQ(fast.requests, plain.requests);
+    EXPECT_EQ(fast.lastAsked, plain.lastAsked);
+    return fast.units == plain.units && fast.requests == plain.requests && fast.lastAsked == plain.lastAsked;
+}
 
 }  // namespace
 
-TEST(EntityPasses, RunsEqualTheirPlainTwins) {
-    const Twins twins[] = {{"encoder", EncodeUnitsPlain, EncodeUnitsRuns}, {"decoder", DecodeUnitsPlain, DecodeUnitsRuns}};
+TEST(EntityPasses, FastFormsEqualTheirPlainTwins) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet / sizeof kAlphabet[0] - 1);
-    for (const Twins &t : twins) {
+    for (const Twins &t : AllTwins()) {
         SCOPED_TRACE(t.name);
         for (int32_t n : Lengths()) {
             for (size_t align = 0; align < 8; ++align) {
@@ -73,11 +94,7 @@ TEST(EntityPasses, RunsEqualTheirPlainTwins) {
                     for (int32_t firstBlock : {0, n, 2 * n, 2 * n + 8, 6 * n + 9}) {
                         SCOPED_TRACE("n=" + std::to_string(n) + " align=" + std::to_string(align) +
                                      " first block=" + std::to_string(firstBlock));
-                        const Written plain = RunPass(t.plain, data, n, firstBlock);
-                        const Written runs = RunPass(t.runs, data, n, firstBlock);
-                        EXPECT_EQ(runs.units, plain.units);
-                        EXPECT_EQ(runs.requests, plain.requests);
-                        EXPECT_EQ(runs.lastAsked, plain.lastAsked);
+                        SameAsTwin(t, data, n, firstBlock);
                     }
                 }
             }
@@ -86,9 +103,48 @@ TEST(EntityPasses, RunsEqualTheirPlainTwins) {
     EXPECT_EQ(MemLiveBlocks(), 0);
 }
 
-TEST(EntityPasses, RunsDropEverythingWhenTheBlockCannotGrow) {
+// One unit that needs work, or a unit beside it in value, at every place of a plain run:
+// first, last and on both sides of every word and vector boundary. The short inputs also
+// end right before an unreadable page, so a scan that reads past the text stops the test.
+TEST(EntityPasses, FastFormsFindEveryUnitThatNeedsWork) {
+    const uint16_t marks[] = {'"', '&', '\'', '<', '>', 0x80, 0x0100, 0xD83D, '%', '=', '?', 0x7F};
+    ksweep::GuardedEnd guard;
+    ASSERT_TRUE(guard.ok());
+    for (const Twins &t : AllTwins()) {
+        SCOPED_TRACE(t.name);
+        for (size_t n : ksweep::Lengths()) {
+            for (long at : ksweep::MarkPositions(n)) {
+                for (uint16_t mark : marks) {
+                    // Past the small lengths, the marks that reach each kind of rule.
+                    if (n > 100 && mark != '&' && mark != '<' && mark != 0xE9 && mark != 0xD83D) continue;
+                    std::string text;
+                    for (size_t k = 0; k < n; ++k) {
+                        const uint16_t unit = static_cast<long>(k) == at ? mark : static_cast<uint16_t>('a' + k % 26);
+                        text.append(reinterpret_cast<const char *>(&unit), 2);
+                    }
+                    const int32_t units = static_cast<int32_t>(n);
+                    for (size_t align = 0; align < 2; ++align) {
+                        std::vector<unsigned char> block(align + text.size());
+                        if (!text.empty()) memcpy(block.data() + align, text.data(), text.size());
+                        ASSERT_TRUE(SameAsTwin(t, block.data() + align, units, 2 * units + 4096))
+                            << "n=" << n << " at=" << at << " mark=" << mark << " align=" << align;
+                    }
+                    if (n <= 100) {
+                        ASSERT_TRUE(SameAsTwin(t, guard.Place(text), units, 6 * units + 9))
+                            << "n=" << n << " at=" << at << " mark=" << mark << " at a guard page";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
+TEST(EntityPasses, FastFormsDropEverythingWhenTheBlockCannotGrow) {
     const unsigned char text[] = {'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0, 'f', 0};
-    for (Utf16Pass pass : {EncodeUnitsRuns, DecodeUnitsRuns}) {
+    for (const Twins &t : AllTwins()) {
+        SCOPED_TRACE(t.name);
+        const Utf16Pass pass = t.fast;
         Utf16Buffer buffer;
         ASSERT_TRUE(Utf16BufferInit(&buffer, 12));  // two units fit with the margin
         MemFailAt(1);

@@ -117,7 +117,9 @@ TEST(HtmlEntityTable, LookUpByCodeAgreesWithTheWalk) {
     // Beyond U+FFFF too, where a code's low 16 bits may equal a row's code.
     for (uint32_t code = 0; code <= 0x1FFFF; ++code) {
         ASSERT_EQ(HtmlEntityByCode(code), WalkByCode(code)) << code;
+        ASSERT_EQ(HtmlEntityByCodeQuick(code), WalkByCode(code)) << code;
     }
+    for (uint32_t code : {0x10022u, 0x100A0u, 0x110000u, 0xFFFFFFFFu}) EXPECT_EQ(HtmlEntityByCodeQuick(code), nullptr);
 }
 
 TEST(HtmlEntityTable, LookUpByNameAgreesWithTheWalk) {
@@ -130,6 +132,7 @@ TEST(HtmlEntityTable, LookUpByNameAgreesWithTheWalk) {
         probes.push_back(name.substr(0, name.size() - 1));
         probes.push_back(name + u"a");
         probes.push_back(name + u"1");
+        probes.push_back(name + std::u16string(1, u'\0'));  // packs like the name itself
         for (size_t i = 0; i < name.size(); ++i) {
             std::u16string changed = name;
             changed[i] = static_cast<char16_t>(changed[i] ^ 0x20);
@@ -144,6 +147,8 @@ TEST(HtmlEntityTable, LookUpByNameAgreesWithTheWalk) {
         const uint16_t *units = reinterpret_cast<const uint16_t *>(p.data());
         ASSERT_EQ(HtmlEntityByName(units, static_cast<int32_t>(p.size())), WalkByName(p))
             << rbtest::Hex(std::string(reinterpret_cast<const char *>(p.data()), 2 * p.size()));
+        ASSERT_EQ(HtmlEntityByNameQuick(units, static_cast<int32_t>(p.size())), WalkByName(p))
+            << rbtest::Hex(std::string(reinterpret_cast<const char *>(p.data()), 2 * p.size()));
     }
 }
 
@@ -157,5 +162,14 @@ TEST(HtmlEntityTable, EveryRowEncodesToItsNameAndDecodesToItsCharacter) {
         // The apostrophe alone is written by number.
         rbtest::Result encoded = rbtest::Call("EncodingToHTMLQLX", {rbtest::Text(Utf8(e.code))});
         EXPECT_EQ(encoded.bytes, e.code == 39 ? "&#39;" : reference);
+    }
+}
+
+TEST(HtmlEntityTable, EveryRowsUnitsAreItsReference) {
+    for (const HtmlEntity *row = HtmlEntityTable; row->code != 0; ++row) {
+        const HtmlEntityUnits &u = HtmlEntityUnitsOf(row);
+        EXPECT_EQ(std::u16string(u.units, u.units + u.count),
+                  u"&" + std::u16string(row->name, row->name + strlen(row->name)) + u";")
+            << row->name;
     }
 }
