@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "frame/buffers.h"
+#include "frame/cpu.h"
 
 // Each writes the decoding of n bytes into out (n bytes suffice) and returns its length.
 // QpDecodeBytes is the fastest form this build has: SSE2 on x86-64, else eight bytes at
@@ -14,3 +18,13 @@ size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out);
 #if defined(__SSE2__)
 size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out);
 #endif
+
+// The encoder, writing the quoted-printable form of n bytes with the given line length
+// (2 or more) into a ByteBuffer, the final soft line break included. The plain form goes
+// a group at a time through the buffer's appends; the fast forms find the next byte that
+// is not written as it is with a word or vector scan and write straight into the block.
+// Every form writes the same bytes and makes the same Memory Manager requests.
+typedef void (*QpEncodeBytesForm)(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
+void QpEncodeBytesPlain(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
+// The fastest form at or below isa; the plain form for Isa::Plain.
+const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa);

@@ -15,6 +15,10 @@
 #include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The encoder's line length outlives the call: a call that passes 2 or more sets it,
@@ -134,45 +138,254 @@ void QpTakePartner(const unsigned char *in, int32_t n, int32_t *i, unsigned char
     if (*i < n && in[*i] == partner) ++*i;
 }
 
+// The encoding of in[i] up to end, from a place where no space or tab is held, through
+// the buffer's appends; a space or tab still held at end goes out as a literal, as at
+// the end of the input. Gives the column.
+int64_t QpEncodeRange(QpWriter *w, const unsigned char *in, int32_t i, int32_t end) {
+    int held = -1;  // a space or tab not yet written
+    while (i < end && w->out->block != nullptr) {
+        unsigned char c = in[i++];
+        switch (QpClassTable.of[c]) {
+            case QpLiteral:
+                // A held space or tab is the byte just before c, and goes out as a literal
+                // like the run's: it starts the run, so that both take one append.
+                i = QpWriteLiteralRun(w, in, held >= 0 ? i - 2 : i - 1, end);
+                held = -1;
+                break;
+            case QpEscape:
+                if (held >= 0) QpWriteLiteral(w, static_cast<unsigned char>(held));
+                held = -1;
+                QpWriteEscape(w, c);
+                break;
+            case QpWhitespace:
+                if (held >= 0) QpWriteLiteral(w, static_cast<unsigned char>(held));
+                held = c;
+                break;
+            case QpLineBreak:
+                QpTakePartner(in, end, &i, c);
+                if (held >= 0) QpWriteEscape(w, static_cast<unsigned char>(held));
+                held = -1;
+                QpHardBreak(w->out);
+                w->column = 0;
+                break;
+        }
+    }
+    if (held >= 0) QpWriteLiteral(w, static_cast<unsigned char>(held));
+    return w->column;
+}
+
+}  // namespace
+
+void QpEncodeBytesPlain(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out) {
+    QpWriter w = {out, static_cast<int64_t>(lineLength) - 1, 0};
+    QpEncodeRange(&w, in, 0, n);
+    if (w.column > 0) QpSoftBreak(out);
+}
+
+namespace {
+
+// ---- The fast form ----------------------------------------------------------------------
+// A space or tab is written as a literal unless a line break follows it, so the bytes
+// that go out as they are, bar that one case, are the literals, the space and the tab.
+// Scans give the first other byte from i on, or n.
+inline bool QpPlain(unsigned char c) { return QpClassTable.of[c] == QpLiteral || c == ' ' || c == '\t'; }
+
+size_t QpScanPlain(const unsigned char *in, size_t i, size_t n) {
+    while (i < n && QpPlain(in[i])) ++i;
+    return i;
+}
+
+// Not zero when some byte of the word is not plain: the high bit of each byte that is
+// 0x80 or above, below 0x20 but the tab, 0x7F or '=' (each test exact per byte, so the
+// same in either byte order).
+inline uint64_t QpWordNotPlain(uint64_t w) {
+    constexpr uint64_t kHigh = RepeatByte(0x80);
+    constexpr uint64_t kLow = RepeatByte(0x7F);
+    const auto zero = [](uint64_t v) { return ~(((v & kLow) + kLow) | v) & kHigh; };
+    const uint64_t below20 = ~((w & kLow) + RepeatByte(0x60)) & kHigh;
+    return (w & kHigh) | (below20 & ~zero(w ^ RepeatByte('\t'))) | zero(w ^ RepeatByte(0x7F)) |
+           zero(w ^ RepeatByte('='));
+}
+
+size_t QpScanWord(const unsigned char *in, size_t i, size_t n) {
+    while (i + 8 <= n && QpWordNotPlain(LoadWord(in + i)) == 0) i += 8;
+    return QpScanPlain(in, i, n);
+}
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+size_t QpScanSse2(const unsigned char *in, size_t i, size_t n) {
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+        const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable),
+                                           _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xFFFF;
+        if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+    return QpScanPlain(in, i, n);
+}
+#endif
+
+// Writing straight into the buffer's block, locked from one growth to the next. A step
+// covers the input from a place where the plain form holds no space or tab to the next
+// such place; before it the writer checks that the most the step can write fits. Then
+// none of the plain form's appends for those bytes would grow the block either, and the
+// step is written here; otherwise the plain form writes it, growing the block where it
+// always would.
+struct QpFastWriter {
+    QpWriter line;
+    unsigned char *at;  // the block's bytes while locked, or nil
+};
+
+inline void QpLock(QpFastWriter *f) {
+    ByteBuffer *b = f->line.out;
+    f->at = nullptr;
+    if (b->block == nullptr) return;
+    HLock(b->block);
+    f->at = reinterpret_cast<unsigned char *>(*b->block);
+}
+
+inline void QpUnlock(QpFastWriter *f) {
+    if (f->at != nullptr) HUnlock(f->line.out->block);
+}
+
+inline bool QpFits(const QpFastWriter *f, int64_t most) {
+    return static_cast<int64_t>(f->line.out->used) + most <= f->line.out->capacity;
+}
+
+inline void QpPut(QpFastWriter *f, const void *bytes, size_t k) {
+    ByteBuffer *b = f->line.out;
+    memcpy(f->at + b->used, bytes, k);
+    b->used += static_cast<int32_t>(k);
+}
+
+inline void QpPutGroup(QpFastWriter *f, const unsigned char *group, int32_t k) {
+    if (f->line.column + k >= f->line.limit) {
+        QpPut(f, "=\r\n", 3);
+        f->line.column = 0;
+    }
+    QpPut(f, group, static_cast<size_t>(k));
+    f->line.column += k;
+}
+
+// QpWriteLiterals, straight into the block.
+inline void QpPutLiterals(QpFastWriter *f, const unsigned char *run, size_t m) {
+    QpWriter &w = f->line;
+    while (m > 0) {
+        if (w.column + 1 >= w.limit) {
+            QpPut(f, "=\r\n", 3);
+            w.column = 0;
+        }
+        const int64_t room = w.limit - 1 - w.column;
+        const size_t take = room < 1 ? 1 : static_cast<uint64_t>(room) < m ? static_cast<size_t>(room) : m;
+        QpPut(f, run, take);
+        w.column += static_cast<int64_t>(take);
+        run += take;
+        m -= take;
+    }
+}
+
+inline void QpPutEscape(QpFastWriter *f, unsigned char c) {
+    const unsigned char group[3] = {'=', static_cast<unsigned char>(kHexDigits[c >> 4]),
+                                    static_cast<unsigned char>(kHexDigits[c & 15])};
+    QpPutGroup(f, group, 3);
+}
+
+// Where a step that ends with the byte at j ends: past it, and past the other half of a
+// line break; at the end, the end.
+inline size_t QpPastByte(const unsigned char *in, size_t j, size_t n) {
+    if (j >= n) return n;
+    size_t next = j + 1;
+    if (in[j] == kCR || in[j] == kLF) {
+        const unsigned char partner = in[j] == kCR ? kLF : kCR;
+        if (next < n && in[next] == partner) ++next;
+    }
+    return next;
+}
+
+// The longest step that the check before it covers, in input bytes: a step of m bytes
+// writes at most 4 m + 8 (every byte a group after a soft break, at worst an escape).
+constexpr size_t kQpLongestStep = 4096;
+
+template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
+void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLength, ByteBuffer *out) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    QpFastWriter f = {{out, static_cast<int64_t>(lineLength) - 1, 0}, nullptr};
+    QpLock(&f);
+    size_t i = 0;
+    while (i < n && f.at != nullptr) {
+        const size_t stop = n - i > kQpLongestStep ? i + kQpLongestStep : n;
+        size_t j = Scan(in, i, stop);
+        size_t next = QpPastByte(in, j, n);
+        bool spaces = false;
+        if (j == stop && stop < n) {
+            // A run cut short ends after a byte that is no space or tab, which is never
+            // held; a chunk of spaces and tabs alone goes on to the next other byte.
+            while (j > i && (in[j - 1] == ' ' || in[j - 1] == '\t')) --j;
+            next = j;
+            if (j == i) {
+                while (j < n && (in[j] == ' ' || in[j] == '\t')) ++j;
+                next = QpPastByte(in, j, n);
+                spaces = true;
+            }
+        }
+        if (spaces || !QpFits(&f, 4 * static_cast<int64_t>(next - i) + 8)) {
+            // A step that may need the block to grow, or of spaces and tabs alone, goes
+            // through the plain form, and to the next byte that is not written as it is:
+            // an append of the plain form never ends where a step was cut short, so
+            // neither may one here.
+            next = QpPastByte(in, Scan(in, i, n), n);
+            QpUnlock(&f);
+            QpEncodeRange(&f.line, in, static_cast<int32_t>(i), static_cast<int32_t>(next));
+            QpLock(&f);
+            i = next;
+            continue;
+        }
+        // A space or tab before a line break is escaped; every other one is a literal.
+        size_t e = j;
+        const bool breakAt = j < n && (in[j] == kCR || in[j] == kLF);
+        if (breakAt && e > i && (in[e - 1] == ' ' || in[e - 1] == '\t')) --e;
+        QpPutLiterals(&f, in + i, e - i);
+        if (e < j) QpPutEscape(&f, in[e]);
+        if (j < next) {
+            if (breakAt) {
+                QpPut(&f, "\r\n", 2);
+                f.line.column = 0;
+            } else {
+                QpPutEscape(&f, in[j]);
+            }
+        }
+        i = next;
+    }
+    QpUnlock(&f);
+    if (f.line.column > 0) QpSoftBreak(out);
+}
+
+constexpr QpEncodeBytesForm kQpEncodePlain = QpEncodeBytesPlain;
+constexpr QpEncodeBytesForm kQpEncodeWord = QpEncodeBytesWith<QpScanWord>;
+#if defined(RBSTRINGS_HAVE_SSE2)
+constexpr QpEncodeBytesForm kQpEncodeSse2 = QpEncodeBytesWith<QpScanSse2>;
+#endif
+
+}  // namespace
+
+const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa) {
+#if defined(RBSTRINGS_HAVE_SSE2)
+    return *IsaPick(isa, &kQpEncodePlain, &kQpEncodeWord, &kQpEncodeSse2, static_cast<const QpEncodeBytesForm *>(nullptr));
+#else
+    return *IsaPick<QpEncodeBytesForm>(isa, &kQpEncodePlain, &kQpEncodeWord, nullptr, nullptr);
+#endif
+}
+
+namespace {
+
 // Output that does not end with a line break of the input ends with a soft one.
 HostString QpEncode(HostString s, int32_t lineLength) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
     ByteBuffer out;
     if (!QpStart(&out, n)) return nullptr;
-    QpWriter w = {&out, static_cast<int64_t>(lineLength) - 1, 0};
-    const unsigned char *in = HostStringData(s);
-    int held = -1;  // a space or tab not yet written
-    int32_t i = 0;
-    while (i < n && out.block != nullptr) {
-        unsigned char c = in[i++];
-        switch (QpClassTable.of[c]) {
-            case QpLiteral:
-                // A held space or tab is the byte just before c, and goes out as a literal
-                // like the run's: it starts the run, so that both take one append.
-                i = QpWriteLiteralRun(&w, in, held >= 0 ? i - 2 : i - 1, n);
-                held = -1;
-                break;
-            case QpEscape:
-                if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
-                held = -1;
-                QpWriteEscape(&w, c);
-                break;
-            case QpWhitespace:
-                if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
-                held = c;
-                break;
-            case QpLineBreak:
-                QpTakePartner(in, n, &i, c);
-                if (held >= 0) QpWriteEscape(&w, static_cast<unsigned char>(held));
-                held = -1;
-                QpHardBreak(&out);
-                w.column = 0;
-                break;
-        }
-    }
-    if (held >= 0) QpWriteLiteral(&w, static_cast<unsigned char>(held));
-    if (w.column > 0) QpSoftBreak(&out);
+    IsaChosen<QpEncodeBytesForm, QpEncodeBytesFor>()(HostStringData(s), n, lineLength, &out);
     return ByteBufferFinish(&out);
 }
 

@@ -3,11 +3,20 @@
 
 #include <vector>
 
+#include "frame/buffers.h"
+#include "platform/memory_manager.h"
+#include "tests/frame/kernel_sweep.h"
 #include "tests/twin_inputs.h"
 #include "transfer/qp_codec.h"
 #include "transfer/url_codec.h"
 
 namespace {
+
+std::string rbtest_first_bytes(const std::string &s) {
+    std::string t = s.substr(0, 8);
+    for (char &c : t) c = c == '\r' ? 'R' : c == '\n' ? 'N' : c == '\t' ? 'T' : c;
+    return "starting '" + t + "'";
+}
 
 TEST(UrlFastPath, EncoderMatchesItsTwin) {
     for (bool form : {false, true}) {
@@ -66,6 +75,76 @@ TEST(QuotedPrintableFastPath, DecoderMatchesItsTwin) {
             ASSERT_EQ(a, b) << trace << ", " << form.name;
             ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", " << form.name;
         });
+    }
+}
+
+struct QpWritten {
+    std::string bytes;
+    bool dead;
+    int32_t requests;
+    int32_t lastAsked;
+    bool operator==(const QpWritten &o) const {
+        return bytes == o.bytes && dead == o.dead && requests == o.requests && lastAsked == o.lastAsked;
+    }
+};
+
+// The block starts as the encoder's does, or small enough to grow anywhere.
+QpWritten QpEncodeWith(QpEncodeBytesForm form, const unsigned char *in, size_t n, int32_t lineLength, int64_t firstBlock) {
+    ByteBuffer out;
+    EXPECT_TRUE(ByteBufferInitWith(&out, firstBlock, EncodingASCII, BlockGrowth{0, 1024}));
+    const int32_t requests = MemRequests();
+    form(in, static_cast<int32_t>(n), lineLength, &out);
+    QpWritten w{{}, out.block == nullptr, MemRequests() - requests, MemLastAskedSize()};
+    if (!w.dead) w.bytes.assign(*out.block, static_cast<size_t>(out.used));
+    DisposeHandle(out.block);
+    return w;
+}
+
+TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinInBytesAndRequests) {
+    for (Isa isa : ksweep::FastIsas()) {
+        SCOPED_TRACE(IsaName(isa));
+        const QpEncodeBytesForm fast = QpEncodeBytesFor(isa);
+        twins::ForEachInput(std::string_view("  \t\t\r\n\r\n=\0\x7F\x80\xFF~!", 16), 'a',
+                            [&](const unsigned char *in, size_t n, const std::string &trace) {
+                                for (int32_t lineLength : {2, 4, 5, 72, 1000}) {
+                                    for (int64_t first : {int64_t{0}, static_cast<int64_t>(n) / 2, static_cast<int64_t>(n) + 1024}) {
+                                        const QpWritten plain = QpEncodeWith(QpEncodeBytesPlain, in, n, lineLength, first);
+                                        ASSERT_TRUE(QpEncodeWith(fast, in, n, lineLength, first) == plain)
+                                            << trace << ", line length " << lineLength << ", first block " << first;
+                                    }
+                                }
+                            });
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
+// Past the longest step: runs of literals, of spaces and of spaces before a line break
+// longer than one step, so that steps are cut inside them.
+TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinAcrossLongRuns) {
+    std::vector<std::string> inputs;
+    for (size_t n : {4095, 4096, 4097, 9000}) {
+        inputs.push_back(std::string(n, 'x'));
+        inputs.push_back(std::string(n, ' '));
+        inputs.push_back(std::string(n, ' ') + "\r\nb");
+        inputs.push_back(std::string(n, 'x') + std::string(n, '\t') + "x");
+        inputs.push_back("a" + std::string(n, ' ') + "\n");
+        std::string words;
+        while (words.size() < n) words += "word ";
+        inputs.push_back(words + "\r\n" + words);
+    }
+    for (Isa isa : ksweep::FastIsas()) {
+        SCOPED_TRACE(IsaName(isa));
+        const QpEncodeBytesForm fast = QpEncodeBytesFor(isa);
+        for (const std::string &s : inputs) {
+            const auto *in = reinterpret_cast<const unsigned char *>(s.data());
+            for (int32_t lineLength : {2, 72, 100000}) {
+                for (int64_t first : {int64_t{0}, static_cast<int64_t>(s.size()) + 1024}) {
+                    ASSERT_TRUE(QpEncodeWith(fast, in, s.size(), lineLength, first) ==
+                                QpEncodeWith(QpEncodeBytesPlain, in, s.size(), lineLength, first))
+                        << s.size() << " bytes, " << rbtest_first_bytes(s) << ", line length " << lineLength;
+                }
+            }
+        }
     }
 }
 
