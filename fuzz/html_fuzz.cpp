@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/buffers.h"
+#include "frame/cpu.h"
 #include "fuzz/fuzz_support.h"
 #include "html/html.h"
 #include "html/utf16_pass.h"
@@ -118,15 +119,18 @@ Written Pass(Utf16Pass pass, const std::string &bytes, int32_t firstBlock) {
 }
 
 void Passes(const std::string &bytes, int32_t firstBlock) {
-    const struct {
-        Utf16Pass plain, runs;
-    } twins[] = {{EncodeUnitsPlain, EncodeUnitsRuns}, {DecodeUnitsPlain, DecodeUnitsRuns}};
-    for (const auto &t : twins) {
-        const Written plain = Pass(t.plain, bytes, firstBlock);
-        const Written runs = Pass(t.runs, bytes, firstBlock);
-        fuzz::Check(runs.units == plain.units, "an entity pass writes the units of its plain twin");
-        fuzz::Check(runs.requests == plain.requests && runs.lastAsked == plain.lastAsked,
-                    "an entity pass grows as its plain twin");
+    for (Isa isa : kAllIsas) {
+        if (isa == Isa::Plain || !IsaSupported(isa)) continue;
+        const struct {
+            Utf16Pass plain, fast;
+        } twins[] = {{EncodeUnitsPlain, EncodeUnitsFor(isa)}, {DecodeUnitsPlain, DecodeUnitsFor(isa)}};
+        for (const auto &t : twins) {
+            const Written plain = Pass(t.plain, bytes, firstBlock);
+            const Written fast = Pass(t.fast, bytes, firstBlock);
+            fuzz::Check(fast.units == plain.units, "an entity pass writes the units of its plain twin");
+            fuzz::Check(fast.requests == plain.requests && fast.lastAsked == plain.lastAsked,
+                        "an entity pass grows as its plain twin");
+        }
     }
 }
 
