@@ -1,6 +1,6 @@
-// The quoted-printable decoder over plain byte arrays, beside its plain twin: the twin
-// states the behaviour a byte at a time, the other is what the registered function runs,
-// and tests hold the two equal.
+// The quoted-printable coders over plain byte arrays, each beside its plain twin: the
+// twin states the behaviour a byte (or a group) at a time, the others are what the
+// registered functions run, and tests hold them equal.
 #pragma once
 
 #include <cstddef>
