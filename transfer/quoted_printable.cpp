@@ -15,10 +15,6 @@
 #include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 // The encoder's line length outlives the call: a call that passes 2 or more sets it,
