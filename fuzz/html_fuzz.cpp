@@ -1,8 +1,10 @@
 // HTML: what the encoder writes is plain ASCII in which every '&' begins a reference and
 // no character of mark-up is left, HTML-ready text comes through it unchanged, and
-// decoding it gives the text back (as the host reads it, malformed UTF-8 replaced); tag
-// removal and the readiness test against their models, in any encoding. The coders'
+// decoding it gives the text back (as the host reads it, malformed UTF-8 replaced);
+// entity decoding, tag removal and the readiness test against their models, in any
+// encoding. The coders'
 // run-copying passes against their unit-by-unit twins, on the bytes taken as units.
+#include <cstring>
 #include <vector>
 
 #include "frame/buffers.h"
@@ -49,6 +51,16 @@ std::string ThroughUtf16(const std::string &text, uint32_t tag) {
     return HostUtf8(wide, EncodingUTF16);
 }
 
+// The model's decoding of the host's UTF-16 reading of the text, brought to UTF-8 by the
+// host as the plug-in's result is.
+std::string DecodedModel(const std::string &text, uint32_t tag) {
+    std::string wide = devhost::ConvertBytes(text, tag, EncodingUTF16).value_or("");
+    std::vector<uint16_t> units(wide.size() / 2);
+    if (!units.empty()) memcpy(units.data(), wide.data(), 2 * units.size());
+    const std::vector<uint16_t> out = reference::HtmlDecode(units);
+    return HostUtf8(std::string(reinterpret_cast<const char *>(out.data()), 2 * out.size()), EncodingUTF16);
+}
+
 void Encoder(const std::string &text, uint32_t tag) {
     HostString s = fuzz::Make(text, tag);
     HostString encoded = EncodingToHTMLQLX(s);
@@ -72,12 +84,10 @@ void Readers(const std::string &text, uint32_t tag, const std::string &replaceme
     HostString s = fuzz::Make(text, tag);
     fuzz::Check(StringIsHTMLreadyQLX(s) == reference::IsHtmlReady(false, text, tag), "readiness against the model");
 
-    // Text without '&' holds no reference, so decoding gives the host's reading of it.
     fuzz::Taken decoded = fuzz::Take(DecodingFromHTMLQLX(s));
-    if (text.find('&') == std::string::npos) {
-        const std::string expected = ThroughUtf16(text, tag);
-        fuzz::Check(decoded.bytes == expected && decoded.nil == expected.empty(), "decoding text without references");
-    }
+    const std::string expected = DecodedModel(text, tag);
+    fuzz::Check(decoded.bytes == expected && decoded.nil == expected.empty(), "entity decoding against the model");
+    fuzz::Check(decoded.nil || decoded.encoding == EncodingUTF8, "decoded text tagged UTF-8");
 
     HostString r = fuzz::MakeOrNil(nilReplacement, replacement, replacementTag);
     const std::string utf8 = HostUtf8(text, tag);
