@@ -2,8 +2,8 @@
 // no character of mark-up is left, HTML-ready text comes through it unchanged, and
 // decoding it gives the text back (as the host reads it, malformed UTF-8 replaced);
 // entity decoding, tag removal and the readiness test against their models, in any
-// encoding. The coders'
-// run-copying passes against their unit-by-unit twins, on the bytes taken as units.
+// encoding. The coders' run-copying passes against their unit-by-unit twins, on the
+// bytes taken as units.
 #include <cstring>
 #include <vector>
 
