@@ -172,9 +172,38 @@ size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
     }
     return ScanPlain(data, i, n);
 }
+
+// CopyRunWith<ScanSse2>, with each vector stored as it is tested: the units past the run
+// land beyond the text, in room the block has without growing, and are overwritten next.
+size_t CopyRunSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    Utf16Buffer *b = w->buffer;
+    int64_t end = 2 * static_cast<int64_t>(b->count);
+    const __m128i amp = _mm_set1_epi16('&');
+    for (; i + 8 <= n && end + 16 <= w->unitEnd; i += 8, end += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w->at + end), x);
+        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, amp)));
+        if (m != 0) {
+            b->count = static_cast<int32_t>((end + __builtin_ctz(m)) / 2);
+            return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
+        }
+    }
+    b->count = static_cast<int32_t>(end / 2);
+    const size_t j = ScanSse2(data, i, n);
+    Utf16WriterUnits(w, data + 2 * i, j - i);
+    return j;
+}
 #endif
 
+// Copies the run of units before the next '&' from i on, and gives where it ends.
 template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
+size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    const size_t j = Scan(data, i, n);
+    Utf16WriterUnits(w, data + 2 * i, j - i);
+    return j;
+}
+
+template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *)>
 void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     Utf16Writer w;
@@ -182,8 +211,7 @@ void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buff
     const auto put = [&w](uint16_t unit) { Utf16WriterUnit(&w, unit); };
     size_t i = 0;
     while (i < n && w.at != nullptr) {
-        const size_t j = Scan(data, i, n);
-        Utf16WriterUnits(&w, data + 2 * i, j - i);
+        const size_t j = CopyRun(data, i, n, &w);
         if (j == n) break;
         i = static_cast<size_t>(DecodeAmpersandAt<HtmlEntityByNameQuick>(data, count, static_cast<int32_t>(j), put));
     }
@@ -191,9 +219,9 @@ void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buff
 }
 
 constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
-constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<ScanWord>;
+constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<CopyRunWith<ScanWord>>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<ScanSse2>;
+constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<CopyRunSse2>;
 #endif
 
 }  // namespace
