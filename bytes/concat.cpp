@@ -19,8 +19,10 @@ HostString ConcatParts(HostString a, HostString b, HostString c, HostString d, H
         if (s != nullptr && HostStringLength(s) > 0) total += HostStringLength(s);
     }
     if (total <= 0 || total > INT32_MAX) return nullptr;
-    // Written whole by the copies below before it is read, so not zero-filled first.
-    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(total)));
+    // total + 10 bytes, the size the function's contract names; the copies below write
+    // the total before it is read and nothing reads the ten spare bytes, so the block is
+    // not zero-filled first.
+    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(total) + 10));
     if (out == nullptr) return nullptr;
     size_t at = 0;
     for (HostString s : parts) {

@@ -17,13 +17,14 @@ std::atomic<int32_t> gFailAt{0};
 std::atomic<int32_t> gLive{0};
 std::atomic<int32_t> gRequests{0};
 
-// One freed block of 1 MiB to 64 MiB is kept for the next unfilled request it fits. A
-// block that large otherwise comes fresh from the system on every call, and touching
-// its pages for the first time costs several times the work that fills them. A request
-// takes the spare only when it needs at least half of it, so a small result never holds
-// a large block; a zero-filled request never takes it.
-constexpr size_t kSpareFrom = size_t{1} << 20;
-constexpr size_t kSpareUpTo = size_t{64} << 20;
+// One freed block of 32 MiB to 128 MiB is kept for the next unfilled request it fits.
+// The C library maps a block that large afresh on every request (below that size it
+// keeps freed blocks on its heap once it has seen one, so those are left to it), and
+// touching the fresh pages costs several times the work that fills them. A request
+// takes the spare only when it needs at least half of it, so a smaller result never
+// holds a larger block; a zero-filled request never takes it.
+constexpr size_t kSpareFrom = size_t{32} << 20;
+constexpr size_t kSpareUpTo = size_t{128} << 20;
 std::atomic<void *> gSpare{nullptr};
 
 void *TakeSpare(size_t size) {

@@ -8,22 +8,23 @@
 
 TEST(Heap, KeepsALargeFreedBlockForTheNextUnfilledRequestThatFitsIt) {
     constexpr size_t kMiB = size_t{1} << 20;
+    constexpr size_t kLarge = 40 * kMiB;
     const int32_t live = HeapLiveBlocks();
-    auto *a = static_cast<unsigned char *>(HeapAlloc(2 * kMiB));
+    auto *a = static_cast<unsigned char *>(HeapAlloc(kLarge));
     ASSERT_NE(a, nullptr);
-    memset(a, 0xAB, 2 * kMiB);
+    memset(a, 0xAB, kLarge);
     HeapFree(a);
 
-    // Zero-filled requests, small ones and ones the spare cannot hold all come fresh.
-    auto *zeros = static_cast<unsigned char *>(HeapCalloc(2 * kMiB, 1));
+    // Zero-filled requests and small ones come fresh.
+    auto *zeros = static_cast<unsigned char *>(HeapCalloc(kLarge, 1));
     ASSERT_NE(zeros, nullptr);
     EXPECT_NE(zeros, a);
-    EXPECT_EQ(zeros[0] | zeros[kMiB] | zeros[2 * kMiB - 1], 0);
-    void *small = HeapAlloc(kMiB / 2);
+    EXPECT_EQ(zeros[0] | zeros[kLarge / 2] | zeros[kLarge - 1], 0);
+    void *small = HeapAlloc(kMiB);
     EXPECT_NE(small, a);
     HeapFree(small);
 
-    void *again = HeapAlloc(2 * kMiB - 100);
+    void *again = HeapAlloc(kLarge - 100);
     EXPECT_EQ(again, a);
     EXPECT_EQ(HeapLiveBlocks(), live + 2);
     HeapFree(again);
