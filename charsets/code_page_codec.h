@@ -13,11 +13,23 @@ const int16_t *CodePagePageOf(bool cp1252);
 const int16_t (*CodePageByteOf(bool cp1252))[256];
 
 // Write the unit of each of n bytes, in the processor's byte order, at out (2n bytes).
+// The unsuffixed forms here are the fastest this build has: SSE2 on x86-64, else eight
+// bytes (four units) at a time in ordinary integers, correct in either byte order.
 void CodePageDecodeUnits(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
 void CodePageDecodeUnitsPlain(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
+void CodePageDecodeUnitsWord(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
+#if defined(__SSE2__)
+void CodePageDecodeUnitsSse2(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
+#endif
 // Write the byte of each of count units (read bytewise from units) that has one; the
 // count written, at most count.
 size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16_t *pageOf,
                            const int16_t (*byteOf)[256], char *out);
 size_t CodePageEncodeUnitsPlain(const unsigned char *units, size_t count, const int16_t *pageOf,
                                 const int16_t (*byteOf)[256], char *out);
+size_t CodePageEncodeUnitsWord(const unsigned char *units, size_t count, const int16_t *pageOf,
+                               const int16_t (*byteOf)[256], char *out);
+#if defined(__SSE2__)
+size_t CodePageEncodeUnitsSse2(const unsigned char *units, size_t count, const int16_t *pageOf,
+                               const int16_t (*byteOf)[256], char *out);
+#endif

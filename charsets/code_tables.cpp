@@ -13,6 +13,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "charsets/charsets.h"
 #include "charsets/code_page_codec.h"
 #include "frame/buffers.h"
@@ -208,7 +212,7 @@ void CodePageDecodeUnitsPlain(const unsigned char *bytes, size_t n, const uint16
     for (size_t i = 0; i < n; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
 }
 
-void CodePageDecodeUnits(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
+void CodePageDecodeUnitsWord(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
     size_t i = 0;
     while (i < n) {
         // Eight ASCII bytes at a time are widened as they are; any other byte is looked up.
@@ -238,8 +242,8 @@ size_t CodePageEncodeUnitsPlain(const unsigned char *units, size_t count, const 
     return p;
 }
 
-size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16_t *pageOf,
-                           const int16_t (*byteOf)[256], char *out) {
+size_t CodePageEncodeUnitsWord(const unsigned char *units, size_t count, const int16_t *pageOf,
+                               const int16_t (*byteOf)[256], char *out) {
     size_t p = 0, i = 0;
     while (i < count) {
         // Four ASCII units at a time are narrowed as they are.
@@ -256,6 +260,59 @@ size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16
         i = stop;
     }
     return p;
+}
+
+#if defined(__SSE2__)
+// The same sixteen bytes, or eight units, at a time; x86-64 is little-endian, as the
+// units' interleaving with zero bytes assumes.
+void CodePageDecodeUnitsSse2(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    while (i < n) {
+        for (; n - i >= 16; i += 16, out += 32) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            if (_mm_movemask_epi8(v) != 0) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(v, zero));
+        }
+        size_t stop = n - i < 16 ? n : i + 16;
+        for (; i < stop; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
+    }
+}
+
+size_t CodePageEncodeUnitsSse2(const unsigned char *units, size_t count, const int16_t *pageOf,
+                               const int16_t (*byteOf)[256], char *out) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    size_t p = 0, i = 0;
+    while (i < count) {
+        for (; count - i >= 8; i += 8, p += 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + 2 * i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + p), _mm_packus_epi16(v, v));
+        }
+        size_t stop = count - i < 8 ? count : i + 8;
+        p += CodePageEncodeUnitsPlain(units + 2 * i, stop - i, pageOf, byteOf, out + p);
+        i = stop;
+    }
+    return p;
+}
+#endif
+
+void CodePageDecodeUnits(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
+#if defined(__SSE2__)
+    CodePageDecodeUnitsSse2(bytes, n, toUnicode, out);
+#else
+    CodePageDecodeUnitsWord(bytes, n, toUnicode, out);
+#endif
+}
+
+size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16_t *pageOf,
+                           const int16_t (*byteOf)[256], char *out) {
+#if defined(__SSE2__)
+    return CodePageEncodeUnitsSse2(units, count, pageOf, byteOf, out);
+#else
+    return CodePageEncodeUnitsWord(units, count, pageOf, byteOf, out);
+#endif
 }
 
 const uint16_t *CodePageToUnicode(bool cp1252) { return cp1252 ? kCp1252.toUnicode : kLatin1.toUnicode; }
