@@ -3,7 +3,9 @@
 // declared defaults, and the function is called through libffi from the parsed types,
 // so no signature needs a cast of its own.
 #include <dlfcn.h>
+#if !RBSTRINGS_NO_FFI
 #include <ffi.h>
+#endif
 #include <unistd.h>
 
 #include <climits>
@@ -35,6 +37,7 @@ const char *TypeName(Type t) {
     return "nothing";
 }
 
+#if !RBSTRINGS_NO_FFI
 ffi_type *FfiType(Type t) {
     switch (t) {
         case Type::String: return &ffi_type_pointer;
@@ -44,6 +47,7 @@ ffi_type *FfiType(Type t) {
     }
     return &ffi_type_void;
 }
+#endif
 
 // The value a declared default stands for. A string default is a new host string that
 // the caller releases after the call; "" is nil, as an empty REALbasic string is.
@@ -168,6 +172,13 @@ bool Call(std::string_view name, const std::vector<Value> &args, Value *result, 
         }
     }
 
+#if RBSTRINGS_NO_FFI
+    // Built for a processor that has no libffi: the plug-in can be loaded and its
+    // functions found, but not called by declaration.
+    if (error) *error = "this build has no libffi to call " + d->text;
+    for (HostString s : madeDefaults) Release(s);
+    return false;
+#else
     std::vector<ffi_type *> types(n);
     std::vector<void *> pointers(n);
     std::vector<HostString> strings(n);
@@ -206,6 +217,7 @@ bool Call(std::string_view name, const std::vector<Value> &args, Value *result, 
     }
     if (result) *result = v;
     return true;
+#endif
 }
 
 }  // namespace devhost

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@ struct Entry {
     HostStringRecord record;  // first, so a HostString is also the address of its Entry
     int32_t refs = 0;
 };
+static_assert(offsetof(Entry, record) == 0, "a HostString must also be the address of its Entry");
 
 constexpr bool kWide = sizeof(void *) >= 8;
 // Address space is plentiful on a 64-bit machine and dear on a 32-bit one: the ranges

@@ -29,6 +29,31 @@ typedef struct MethodDefinition {
 
 }  // extern "C"
 
+// The host reads these records as its own compiler laid them out; a change of field order,
+// type or packing would still compile and then fail only inside a real host.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(HostStringRecord) == 20, "32-bit hosts read five 32-bit words");
+static_assert(offsetof(HostStringRecord, hostWord1) == 0 && offsetof(HostStringRecord, storage) == 4 &&
+                  offsetof(HostStringRecord, hostWord3) == 8 && offsetof(HostStringRecord, length) == 12 &&
+                  offsetof(HostStringRecord, encoding) == 16,
+              "32-bit string record: one word per field, in order");
+static_assert(sizeof(MethodDefinition) == 16 && offsetof(MethodDefinition, flags) == 12,
+              "32-bit hosts read four 32-bit words");
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+// LP64: four bytes of padding follow hostWord1 so that storage is 8-aligned, and four
+// follow flags so that arrays of definitions keep their pointers aligned.
+static_assert(sizeof(HostStringRecord) == 32, "LP64 string record");
+static_assert(offsetof(HostStringRecord, hostWord1) == 0 && offsetof(HostStringRecord, storage) == 8 &&
+                  offsetof(HostStringRecord, hostWord3) == 16 && offsetof(HostStringRecord, length) == 20 &&
+                  offsetof(HostStringRecord, encoding) == 24,
+              "LP64 string record: storage after 4 bytes of padding");
+static_assert(sizeof(MethodDefinition) == 32 && offsetof(MethodDefinition, setter) == 8 &&
+                  offsetof(MethodDefinition, declaration) == 16 && offsetof(MethodDefinition, flags) == 24,
+              "LP64 method definition");
+#else
+#error "no known layout of the host's records for this pointer size"
+#endif
+
 // Mac OS text-encoding values that the plug-in passes to the host or tests for.
 constexpr uint32_t EncodingMacRoman = 0x00000000;
 constexpr uint32_t EncodingUTF16 = 0x00000100;  // processor byte order

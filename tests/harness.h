@@ -105,6 +105,19 @@ ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view inpu
 std::string AllBytes();                            // 00 01 ... FF
 std::string Hex(std::string_view bytes);           // "41 42"
 std::string Utf16(std::string_view utf8);          // the UTF-16 bytes of a UTF-8 text
+// UTF-16 and UTF-32 text is in the processor's byte order: code units as this processor
+// stores them, for expectations that hold on either kind of processor.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+std::string Units16(std::initializer_list<uint16_t> units);
+std::string Units32(std::initializer_list<uint32_t> units);
+
+// How this C library's iconv departs from Unicode among UTF-8, UTF-16 and UTF-32 in the
+// processor's order, or "" where it does not. The development host hands malformed text
+// to iconv, so its conversions are only as exact as this.
+std::string IconvUnicodeFault();
+// The first of the development host's iconv converters that this C library cannot open,
+// or "": a C library without its iconv modules has only a few built in.
+std::string MissingIconvConverter();
 std::string Utf8(uint32_t c);                      // the UTF-8 of one code point, written out by hand
 
 }  // namespace rbtest

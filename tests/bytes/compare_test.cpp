@@ -43,7 +43,8 @@ TEST(StrCompBytesQLX, OrdersUnsignedBytesWithZeroPadding) {
         {"zeros against nil", Bytes(std::string("\0\0", 2)), Nil(), 0},
         {"a 00 b against a", Bytes(std::string("a\0b", 3)), Text("a"), 1},
         {"a against a 00 b", Text("a"), Bytes(std::string("a\0b", 3)), -1},
-        {"encodings ignored", Text("\xC3\xA9", EncodingUTF16), Text("\xC3\xA9"), 1},
+        // E9 00 (00 E9 on a big-endian processor) against C3 A9
+        {"encodings ignored", Text("\xC3\xA9", EncodingUTF16), Text("\xC3\xA9"), rbtest::kLittleEndian ? 1 : -1},
     };
     for (const CompareCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ TEST(ConcatBinaryStringsQLX, JoinsTheBytesOfEveryFormInOrder) {
         {"six, only the last", {Nil(), Nil(), Nil(), Nil(), Nil(), Text("f")}, "f"},
         {"zero bytes survive", {Bytes(std::string("\0a", 2)), Bytes(std::string("\0", 1)), Bytes(std::string("b\0", 2))},
          std::string("\0a\0b\0", 5)},
-        {"encodings are not converted", {Text("\xC3\xA9", EncodingUTF16), Text("\xC3\xA9")}, std::string("\xE9\0\xC3\xA9", 4)},
+        {"encodings are not converted", {Text("\xC3\xA9", EncodingUTF16), Text("\xC3\xA9")}, rbtest::Units16({0xE9}) + "\xC3\xA9"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,12 +19,12 @@ struct Form {
 
 const Form kForms[] = {
     {EncodingMacRoman, "\x8E"},
-    {EncodingUTF16, std::string("\xE9\x00", 2)},
+    {EncodingUTF16, rbtest::Units16({0xE9})},
     {EncodingWindowsLatin1, "\xE9"},
     {EncodingASCII, "?"},
     {EncodingUnknown, "\xC3\xA9"},
     {EncodingUTF8, "\xC3\xA9"},
-    {EncodingUTF32, std::string("\xE9\x00\x00\x00", 4)},
+    {EncodingUTF32, rbtest::Units32({0xE9})},
 };
 
 std::string QuestionMarkIn(uint32_t code) {
@@ -34,6 +34,7 @@ std::string QuestionMarkIn(uint32_t code) {
 }  // namespace
 
 TEST(ConvertBytes, EAcuteBetweenEveryPairOfEncodings) {
+    if (const std::string missing = rbtest::MissingIconvConverter(); !missing.empty()) GTEST_SKIP() << missing;
     for (const Form &from : kForms) {
         for (const Form &to : kForms) {
             SCOPED_TRACE(std::string(devhost::EncodingName(from.code)) + " to " + devhost::EncodingName(to.code));
@@ -52,8 +53,12 @@ TEST(ConvertBytes, EAcuteBetweenEveryPairOfEncodings) {
 }
 
 TEST(ConvertBytes, MalformedInputBecomesReplacementCharacters) {
+    const std::string fault = rbtest::IconvUnicodeFault();
+    if (!fault.empty()) GTEST_SKIP() << fault << " on this processor";
     const std::string fffd8 = "\xEF\xBF\xBD";
-    const std::string fffd16("\xFD\xFF", 2);
+    const std::string fffd16 = rbtest::Units16({0xFFFD});
+    using rbtest::Units16;
+    using rbtest::Units32;
     struct Case {
         const char *name;
         std::string bytes;
@@ -63,24 +68,24 @@ TEST(ConvertBytes, MalformedInputBecomesReplacementCharacters) {
     };
     const Case cases[] = {
         {"bad UTF-8 byte skips one byte", "a\xFF" "b", EncodingUTF8, EncodingUTF16,
-         std::string("a\0", 2) + fffd16 + std::string("b\0", 2)},
+         Units16({'a'}) + fffd16 + Units16({'b'})},
         {"bare continuation bytes, one each", "\x80\x80", EncodingUTF8, EncodingUTF16, fffd16 + fffd16},
-        {"truncated UTF-8 at the end", "a\xC3", EncodingUTF8, EncodingUTF16, std::string("a\0", 2) + fffd16},
+        {"truncated UTF-8 at the end", "a\xC3", EncodingUTF8, EncodingUTF16, Units16({'a'}) + fffd16},
         {"UTF-8 surrogate", "\xED\xA0\x80", EncodingUTF8, EncodingUTF16, fffd16 + fffd16 + fffd16},
         {"overlong UTF-8", "\xC0\xAF", EncodingUTF8, EncodingUTF16, fffd16 + fffd16},
-        {"lone high surrogate", std::string("\x3D\xD8", 2), EncodingUTF16, EncodingUTF8, fffd8},
-        {"high surrogate then a", std::string("\x3D\xD8" "a\0", 4), EncodingUTF16, EncodingUTF8, fffd8 + "a"},
-        {"lone low surrogate", std::string("\x00\xDC" "a\0", 4), EncodingUTF16, EncodingUTF8, fffd8 + "a"},
-        {"surrogate pair is fine", std::string("\x3D\xD8\x00\xDE", 4), EncodingUTF16, EncodingUTF8,
+        {"lone high surrogate", Units16({0xD83D}), EncodingUTF16, EncodingUTF8, fffd8},
+        {"high surrogate then a", Units16({0xD83D, 'a'}), EncodingUTF16, EncodingUTF8, fffd8 + "a"},
+        {"lone low surrogate", Units16({0xDC00, 'a'}), EncodingUTF16, EncodingUTF8, fffd8 + "a"},
+        {"surrogate pair is fine", Units16({0xD83D, 0xDE00}), EncodingUTF16, EncodingUTF8,
          "\xF0\x9F\x98\x80"},
-        {"odd UTF-16 length", std::string("a\0b", 3), EncodingUTF16, EncodingUTF8, "a" + fffd8},
-        {"UTF-32 beyond U+10FFFF", std::string("\x00\x00\x11\x00" "a\0\0\0", 8), EncodingUTF32, EncodingUTF8,
+        {"odd UTF-16 length", Units16({'a'}) + "b", EncodingUTF16, EncodingUTF8, "a" + fffd8},
+        {"UTF-32 beyond U+10FFFF", Units32({0x110000, 'a'}), EncodingUTF32, EncodingUTF8,
          fffd8 + "a"},
-        {"UTF-32 cut short", std::string("a\0\0\0b\0", 6), EncodingUTF32, EncodingUTF8, "a" + fffd8},
+        {"UTF-32 cut short", Units32({'a'}) + "bb", EncodingUTF32, EncodingUTF8, "a" + fffd8},
         {"ASCII high byte", "a\xE9", EncodingASCII, EncodingUTF8, "a" + fffd8},
         {"malformed into a single-byte code", "a\xFF", EncodingUTF8, EncodingMacRoman, "a?"},
         {"a character ASCII lacks", "\xE2\x82\xAC", EncodingUTF8, EncodingASCII, "?"},
-        {"byte-order mark kept as a character", std::string("\xFF\xFE" "a\0", 4), EncodingUTF16, EncodingUTF8,
+        {"byte-order mark kept as a character", Units16({0xFEFF, 'a'}), EncodingUTF16, EncodingUTF8,
          "\xEF\xBB\xBF" "a"},
     };
     for (const Case &c : cases) {
@@ -92,6 +97,7 @@ TEST(ConvertBytes, MalformedInputBecomesReplacementCharacters) {
 }
 
 TEST(ConvertBytes, EmptyStaysEmptyAndUnknownCodesGiveNothing) {
+    if (const std::string missing = rbtest::MissingIconvConverter(); !missing.empty()) GTEST_SKIP() << missing;
     for (const Form &from : kForms) {
         for (const Form &to : kForms) {
             auto got = devhost::ConvertBytes("", from.code, to.code);
@@ -104,6 +110,7 @@ TEST(ConvertBytes, EmptyStaysEmptyAndUnknownCodesGiveNothing) {
 }
 
 TEST(ConvertBytes, EveryMacRomanAndWindowsLatin1ByteRoundTrips) {
+    if (const std::string missing = rbtest::MissingIconvConverter(); !missing.empty()) GTEST_SKIP() << missing;
     for (uint32_t code : {EncodingMacRoman, EncodingWindowsLatin1}) {
         for (int b = 0; b < 256; ++b) {
             const std::string byte(1, static_cast<char>(b));

@@ -136,7 +136,7 @@ TEST(HostStrings, CountsReferencesAndKeepsTheLiveOnesInOrder) {
     const size_t before = devhost::LiveStringCount();
     HostString a = devhost::NewString("a", EncodingUTF8);
     HostString b = devhost::NewText("\xC3\xA9", EncodingUTF16);
-    EXPECT_EQ(Text(b), std::string("\xE9\x00", 2));
+    EXPECT_EQ(Text(b), rbtest::Units16({0xE9}));
     devhost::Retain(a);
     EXPECT_EQ(devhost::RefCount(a), 2);
     std::vector<HostString> live = devhost::LiveStrings();
@@ -258,7 +258,7 @@ TEST(HostFunctions, DoWhatThePlugInReliesOnAndJournalEachCall) {
     const std::string sId = devhost::internal::Describe(s);
     HostString u = convert(s, EncodingUTF16);
     ASSERT_NE(u, nullptr);
-    EXPECT_EQ(Text(u), std::string("\xE9\x00", 2));
+    EXPECT_EQ(Text(u), rbtest::Units16({0xE9}));
     EXPECT_EQ(u->encoding, EncodingUTF16);
     const std::string uId = devhost::internal::Describe(u);
     unlock(u);
@@ -447,5 +447,5 @@ TEST(Harness, CallHandsBackTheResultAndLeavesNothingAlive) {
     EXPECT_EQ(n.encoding, EncodingUTF8);
     EXPECT_EQ(devhost::LiveStringCount(), before);
     EXPECT_EQ(rbtest::Hex("A\xE9"), "41 E9");
-    EXPECT_EQ(rbtest::Utf16("\xC3\xA9"), std::string("\xE9\x00", 2));
+    EXPECT_EQ(rbtest::Utf16("\xC3\xA9"), rbtest::Units16({0xE9}));
 }

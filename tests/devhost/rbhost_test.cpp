@@ -20,7 +20,9 @@
 
 namespace {
 
+using rbtest::Hex;
 using rbtest::RunRbhost;
+using rbtest::Units16;
 
 std::string TempFile(const std::string &bytes) {
     char path[] = "/tmp/rbhost_test_XXXXXX";
@@ -47,7 +49,7 @@ TEST(Rbhost, CallsPrintIntegersBooleansAndRawStrings) {
         {{"call", "StrCompBytesQLX", "abc", "abd"}, "-1\n"},
         {{"call", "IsASCIIStringQLX", "abc"}, "true\n"},
         {{"call", "IsASCIIStringQLX", "abc", "7"}, "false\n"},
-        {{"call", "NativeStringQLX", "utf16:hex:E900 4100"}, "\xC3\xA9" "A"},
+        {{"call", "NativeStringQLX", rbtest::kLittleEndian ? "utf16:hex:E900 4100" : "utf16:hex:00E9 0041"}, "\xC3\xA9" "A"},
         {{"call", "NativeStringQLX", "nil"}, ""},
         {{"call", "GetUnicodeMarkersQLX", "-1"}, ""},
         {{"call", "ReplaceNonPrintableCharactersQLX", "hex:41FF42"}, "A.B"},  // the default 46
@@ -70,13 +72,13 @@ TEST(Rbhost, ShowGivesEncodingLengthAndHex) {
         std::string out;
     };
     const Case cases[] = {
-        {{"--show", "call", "UnicodeStringQLX", "caf\xC3\xA9"}, "UTF16, 8 bytes\n63 00 61 00 66 00 E9 00\n"},
+        {{"--show", "call", "UnicodeStringQLX", "caf\xC3\xA9"}, "UTF16, 8 bytes\n" + Hex(Units16({'c', 'a', 'f', 0xE9})) + "\n"},
         {{"--show", "call", "NativeStringQLX", "latin1:\xC3\xA9"}, "UTF8, 2 bytes\nC3 A9\n"},
-        {{"--show", "call", "UnicodeStringQLX", "macroman:hex:8E"}, "UTF16, 2 bytes\nE9 00\n"},  // tag only
-        {{"--show", "call", "NativeStringQLX", "utf16:hex:3DD8"}, "UTF8, 3 bytes\nEF BF BD\n"},  // lone surrogate
+        {{"--show", "call", "UnicodeStringQLX", "macroman:hex:8E"}, "UTF16, 2 bytes\n" + Hex(Units16({0xE9})) + "\n"},  // tag only
+        {{"--show", "call", "NativeStringQLX", rbtest::kLittleEndian ? "utf16:hex:3DD8" : "utf16:hex:D83D"}, "UTF8, 3 bytes\nEF BF BD\n"},  // lone surrogate
         {{"--show", "call", "NativeStringQLX", "macroman:hex:C6F0"}, "UTF8, 6 bytes\nE2 88 86 EF A3 BF\n"},
         {{"--show", "call", "NativeStringQLX", "binary:\xC3\xA9"}, "UTF8, 2 bytes\nC3 A9\n"},
-        {{"--show", "call", "UnicodeStringQLX", "utf32:a"}, "UTF16, 2 bytes\n61 00\n"},
+        {{"--show", "call", "UnicodeStringQLX", "utf32:a"}, "UTF16, 2 bytes\n" + Hex(Units16({'a'})) + "\n"},
         {{"--show", "call", "NativeStringQLX", "utf8:nil"}, "UTF8, 3 bytes\n6E 69 6C\n"},
         {{"--show", "call", "NativeStringQLX", "nil"}, "nil\n"},
         {{"--show", "call", "NativeStringQLX", "hex:"}, "UTF8, 0 bytes\n"},
@@ -99,7 +101,7 @@ TEST(Rbhost, ReadsStandardInputAndFiles) {
     EXPECT_EQ(fromInput.out, "3\n");
     const std::string path = TempFile("caf\xC3\xA9");
     rbtest::ProgramRun fromFile = RunRbhost({"--show", "call", "UnicodeStringQLX", "macroman:@" + path});
-    EXPECT_EQ(fromFile.out, "UTF16, 8 bytes\n63 00 61 00 66 00 E9 00\n");
+    EXPECT_EQ(fromFile.out, "UTF16, 8 bytes\n" + Hex(Units16({'c', 'a', 'f', 0xE9})) + "\n");
     rbtest::ProgramRun both = RunRbhost({"call", "StrCompBytesQLX", "@" + path, "-"}, "caf\xC3\xA9");
     EXPECT_EQ(both.out, "0\n");
     std::remove(path.c_str());
@@ -258,7 +260,7 @@ TEST(Rbhost, TextPrefixTakesSyntaxLiterallyAndRawTagsBytesAsTheyAre) {
         {{"call", "NativeStringQLX", "text:@x"}, "", "@x"},
         {{"call", "NativeStringQLX", "text:hex:41"}, "", "hex:41"},
         {{"call", "NativeStringQLX", "text:text:"}, "", "text:"},
-        {{"--show", "call", "UnicodeStringQLX", "utf16:text:-"}, "", "UTF16, 2 bytes\n2D 00\n"},
+        {{"--show", "call", "UnicodeStringQLX", "utf16:text:-"}, "", "UTF16, 2 bytes\n" + Hex(Units16({'-'})) + "\n"},
         {{"--show", "call", "NativeStringQLX", "latin1:raw:@" + latin1}, "", "UTF8, 5 bytes\n63 61 66 C3 A9\n"},
         {{"--show", "call", "NativeStringQLX", "latin1:raw:-"}, "\xE9", "UTF8, 2 bytes\nC3 A9\n"},
         {{"--show", "call", "EncodingToHexQLX", "raw:-"}, "\xFF", "ASCII, 2 bytes\n46 46\n"},  // tagged UTF-8, unchecked
@@ -312,7 +314,7 @@ TEST(Rbhost, RunKeepsOnePluginAcrossTheLinesOfAScript) {
         "false\n"
         "nil\n"
         "UTF8, 0 bytes\n"
-        "$n = UTF16, 6 bytes: 6E 00 69 00 6C 00\n";
+        "$n = UTF16, 6 bytes: " + Hex(Units16({'n', 'i', 'l'})) + "\n";
     ASSERT_EQ(run.out.substr(0, expected.size()), expected);
     // The random sequence goes on: two draws in one process differ.
     const std::string draws = run.out.substr(expected.size());
@@ -367,6 +369,9 @@ TEST(Rbhost, VersionAndAPluginNamedByTheEnvironment) {
     EXPECT_NE(version.out.find("interface version 9\n"), std::string::npos) << version.out;
 
     // A copy of rbhost with no plug-in beside it.
+#ifdef RBHOST_THROUGH_EMULATOR
+    GTEST_SKIP() << "rbhost starts through an emulator's launcher here, which a copy does not take along";
+#endif
     const std::string dir = TempDir();
     const std::string copy = dir + "/rbhost";
     ASSERT_EQ(Shell("cp " + Quoted(RBHOST_PROGRAM) + " " + Quoted(copy)).status, 0);

@@ -36,6 +36,8 @@ struct Form {
 }  // namespace
 
 TEST(ConvertBytes, WellFormedUnicodeMatchesIconv) {
+    const std::string fault = rbtest::IconvUnicodeFault();
+    if (!fault.empty()) GTEST_SKIP() << fault << " on this processor";
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     const Form forms[] = {{EncodingUTF8, "UTF-8"}, {EncodingUTF16, "UTF-16LE"}, {EncodingUTF32, "UTF-32LE"}};
 #else

@@ -94,6 +94,28 @@ void *RefusesResolverPpc(const char *name) {
     return devhost::Resolve(name);
 }
 
+// A big-endian PowerPC build of the shipped plug-in asks for the second resolver by
+// itself; there the test's resolver is handed over as that one.
+#if (defined(__ppc__) || defined(__powerpc__)) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kShippedTakesPpcPath = true;
+#else
+constexpr bool kShippedTakesPpcPath = false;
+#endif
+
+HostResolver gSecond = nullptr;
+void *HandsOverTheSecond(const char *name) {
+    return std::string(name) == "ResolverPPC" ? reinterpret_cast<void *>(gSecond) : nullptr;
+}
+
+void Start(EntryFunction entry, HostResolver resolver) {
+    if (kShippedTakesPpcPath) {
+        gSecond = resolver;
+        entry(HandsOverTheSecond);
+    } else {
+        entry(resolver);
+    }
+}
+
 }  // namespace
 
 TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
@@ -101,7 +123,7 @@ TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
-    entry(devhost::Resolve);
+    Start(entry, devhost::Resolve);
     const auto &journal = devhost::Journal();
     ASSERT_GE(journal.size(), 3u);
     EXPECT_EQ(journal[0].name, "resolve");
@@ -130,7 +152,7 @@ TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
-    entry(NoNames);
+    Start(entry, NoNames);
     EXPECT_TRUE(devhost::Journal().empty());
     EXPECT_TRUE(devhost::Registrations().empty());
 }
@@ -150,7 +172,7 @@ TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::HideFunction("RegisterPluginVersion");
-    entry(devhost::Resolve);
+    Start(entry, devhost::Resolve);
     devhost::ShowAllFunctions();
     EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 0);
     EXPECT_EQ(Count(Names(), "PluginRegisterMethod"), static_cast<int>(devhost::Registrations().size()));
@@ -162,7 +184,7 @@ TEST(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     gRegisterLookups = 0;
-    entry(RegisterLateResolver);
+    Start(entry, RegisterLateResolver);
     EXPECT_EQ(gRegisterLookups, kRefusedLookups + 1);  // asked per record until found, then never
     const auto &registered = devhost::Registrations();
     ASSERT_EQ(static_cast<int>(registered.size()), MethodTableCount() - kRefusedLookups);
@@ -180,7 +202,7 @@ TEST(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
     gFirstDraw = -1;
     srand(12345);
     int afterKnownSeed = rand();
-    entry(SeedWatchingResolver);
+    Start(entry, SeedWatchingResolver);
     ASSERT_GE(gFirstDraw, 0);
     EXPECT_NE(gFirstDraw, afterKnownSeed);  // reseeded after the announcement
 }
@@ -215,4 +237,18 @@ TEST(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
     EXPECT_EQ(gRefusingLookups, 1);
     EXPECT_TRUE(devhost::Journal().empty());
     EXPECT_TRUE(devhost::Registrations().empty());
+}
+
+TEST(REALPluginMain, ShippedPluginTakesThePowerPcPathExactlyOnBigEndianPowerPc) {
+    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
+    ASSERT_NE(entry, nullptr);
+    gRefusingLookups = 0;
+    entry(RefusesResolverPpc);
+    if (kShippedTakesPpcPath) {
+        EXPECT_EQ(gRefusingLookups, 1);
+        EXPECT_TRUE(devhost::Registrations().empty());
+    } else {
+        EXPECT_EQ(static_cast<int>(devhost::Registrations().size()), MethodTableCount());
+        EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 1);
+    }
 }

@@ -17,9 +17,13 @@ class LongestText {
 public:
     static constexpr size_t kChunk = size_t{1} << 20;
     static constexpr size_t kSpan = size_t{1} << 31;
+    static constexpr bool FitsThisProcess() { return sizeof(void *) >= 8; }
+    static constexpr const char *kTooBig = "4 GiB of address space, more than a 32-bit process has";
 
-    // Lays pattern, repeated, over the span; call under ASSERT_NO_FATAL_FAILURE.
+    // Lays pattern, repeated, over the span; call under ASSERT_NO_FATAL_FAILURE, in SetUp
+    // (a skip there skips the test).
     void Map(const std::string &pattern) {
+        if (!FitsThisProcess()) GTEST_SKIP() << kTooBig;
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         reserved_ = 2 * kSpan + page;
         void *map = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

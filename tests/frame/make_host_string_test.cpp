@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "tests/frame/core_fixture.h"
+#include "tests/harness.h"
 
 using Calls = std::vector<std::string>;
 
@@ -43,8 +44,8 @@ TEST_F(MakeHostStringTest, UnicodeResultsComeBackAsUtf8AndTheBuiltStringIsReleas
         uint32_t encoding;
     };
     const Case cases[] = {
-        {"UTF-16", std::string("\xE9\x00", 2), EncodingUTF16},
-        {"UTF-32", std::string("\xE9\x00\x00\x00", 4), EncodingUTF32},
+        {"UTF-16", rbtest::Units16({0xE9}), EncodingUTF16},
+        {"UTF-32", rbtest::Units32({0xE9}), EncodingUTF32},
     };
     const size_t liveBefore = devhost::LiveStringCount();
     for (const Case &c : cases) {

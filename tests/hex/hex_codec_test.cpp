@@ -23,7 +23,8 @@ TEST(EncodingToHexQLX, TwoUpperCaseDigitsPerByteAsStored) {
     EXPECT_EQ(r.bytes, expected);
     EXPECT_EQ(r.encoding, EncodingASCII);
     EXPECT_EQ(Call("EncodingToHexQLX", {Text("\xC3\xA9", EncodingUTF8)}).bytes, "C3A9");
-    EXPECT_EQ(Call("EncodingToHexQLX", {Text("\xC3\xA9", EncodingUTF16)}).bytes, "E900");
+    EXPECT_EQ(Call("EncodingToHexQLX", {Text("\xC3\xA9", EncodingUTF16)}).bytes,
+              rbtest::kLittleEndian ? "E900" : "00E9");
     EXPECT_TRUE(Call("EncodingToHexQLX", {Nil()}).isNil);
     EXPECT_TRUE(Call("EncodingToHexQLX", {Text("")}).isNil);
 }

@@ -59,6 +59,7 @@ class HtmlLongest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        if (!LongestText::FitsThisProcess()) GTEST_SKIP() << LongestText::kTooBig;
         BindingReset();
         BindingSetResolver(StandInResolve);
     }

@@ -2,6 +2,7 @@
 // process's address space is capped for the test, so a large request really fails.
 // Sanitizers reserve more address space than any such cap allows, so their builds skip.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,6 +36,15 @@ public:
     }
     ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
     bool ok() const { return ok_; }
+    // Whether a reservation past the cap is refused: an emulator such as qemu-user keeps
+    // the limit for itself and does not apply it to the program it runs.
+    static bool Enforced() {
+        const size_t beyond = size_t{512} << 20;
+        void *p = mmap(nullptr, beyond, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return true;
+        munmap(p, beyond);
+        return false;
+    }
 
 private:
     rlimit saved_{};
@@ -47,6 +57,12 @@ TEST(ExhaustedMemory, AllocatorsGiveNilAndKeepWhatTheyHold) {
 #ifdef RBSTRINGS_RESERVES_ADDRESS_SPACE
     GTEST_SKIP() << "the sanitizer's reservations leave no room for a cap";
 #else
+    {
+        AddressSpaceCap probe;
+        if (probe.ok() && !AddressSpaceCap::Enforced()) {
+            GTEST_SKIP() << "the address-space limit is not enforced in this process";
+        }
+    }
     Handle h = NewHandle(4);
     ASSERT_NE(h, nullptr);
     memcpy(*h, "abcd", 4);
