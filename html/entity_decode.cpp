@@ -203,25 +203,71 @@ size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w
     return j;
 }
 
-template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *)>
+// Decodes the '&' at i through the writer; gives the position after what it took.
+typedef size_t (*AmpersandDecoder)(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w);
+
+size_t DecodeAmpersandWord(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w) {
+    const auto put = [w](uint16_t unit) { Utf16WriterUnit(w, unit); };
+    return static_cast<size_t>(DecodeAmpersandAt<HtmlEntityByNameQuick>(data, n, i, put));
+}
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+// DecodeAmpersandAt with the eight units after the '&' read as one vector, when nine
+// follow it: the ';' is found by a compare, and a name's letters pack into the word the
+// table is hashed by.
+size_t DecodeAmpersandSse2(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w) {
+    if (static_cast<int64_t>(i) + 9 >= n) return DecodeAmpersandWord(data, n, i, w);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * static_cast<size_t>(i) + 2));
+    const uint32_t semicolons = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(';'))));
+    const int32_t count = semicolons != 0 ? __builtin_ctz(semicolons) / 2 : UnitAt(data, i + 9) == ';' ? 8 : 9;
+    if (count >= 1 && count <= kMaxReferenceText) {
+        const int32_t after = i + count + 2;  // past the ';'
+        // Units of 0 or beyond ASCII are in no name.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+        const uint32_t outside =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(x, zero))));
+        const uint32_t within = count == 8 ? 0xFFFF : (1u << (2 * count)) - 1;
+        if (count >= 2 && (outside & within) == 0) {
+            uint64_t key = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(x, zero)));
+            if (count < 8) key &= (uint64_t{1} << (8 * count)) - 1;
+            const HtmlEntity *row = HtmlEntityByKey(key);
+            if (row != nullptr) {
+                Utf16WriterUnit(w, row->code);
+                return static_cast<size_t>(after);
+            }
+        }
+        uint16_t r[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(r), x);
+        const int32_t value = NumericValue(r, count, count > kMaxLooseNumeric);
+        if (value != 0) {
+            PutValue(value, [w](uint16_t unit) { Utf16WriterUnit(w, unit); });
+            return static_cast<size_t>(after);
+        }
+    }
+    Utf16WriterUnit(w, '&');
+    return static_cast<size_t>(i) + 1;
+}
+#endif
+
+template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *), AmpersandDecoder Ampersand>
 void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     Utf16Writer w;
     Utf16WriterOpen(&w, buffer);
-    const auto put = [&w](uint16_t unit) { Utf16WriterUnit(&w, unit); };
     size_t i = 0;
     while (i < n && w.at != nullptr) {
         const size_t j = CopyRun(data, i, n, &w);
         if (j == n) break;
-        i = static_cast<size_t>(DecodeAmpersandAt<HtmlEntityByNameQuick>(data, count, static_cast<int32_t>(j), put));
+        i = Ampersand(data, count, static_cast<int32_t>(j), &w);
     }
     Utf16WriterClose(&w);
 }
 
 constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
-constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<CopyRunWith<ScanWord>>;
+constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<CopyRunSse2>;
+constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<CopyRunSse2, DecodeAmpersandSse2>;
 #endif
 
 }  // namespace

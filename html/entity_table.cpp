@@ -218,35 +218,19 @@ constexpr int32_t CountPages() {
 }
 static_assert(CountPages() == kHtmlNamedPages, "the named codes fill ten pages");
 
-// Names by a hash of their letters packed into a word, the first letter lowest; open
-// addressing with linear probing, at a quarter full.
-constexpr int32_t kNameSlotBits = 10;
-constexpr int32_t kNameSlots = 1 << kNameSlotBits;
-
-struct NameHash {
-    uint64_t key[kNameSlots];
-    uint8_t row[kNameSlots];  // the row plus 1; 0 for an empty slot
-};
-
-constexpr uint32_t NameSlot(uint64_t key) {
-    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kNameSlotBits));
-}
-
-constexpr NameHash HashNames() {
-    NameHash hash{};
+constexpr HtmlNameHash HashNames() {
+    HtmlNameHash hash{};
     for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
         uint64_t key = 0;
         const char *name = HtmlEntityTable[i].name;
         for (int32_t k = 0; name[k] != '\0'; ++k) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
-        uint32_t slot = NameSlot(key);
-        while (hash.row[slot] != 0) slot = (slot + 1) & (kNameSlots - 1);
+        uint32_t slot = HtmlNameSlot(key);
+        while (hash.row[slot] != 0) slot = (slot + 1) & (kHtmlNameSlots - 1);
         hash.key[slot] = key;
         hash.row[slot] = static_cast<uint8_t>(i + 1);
     }
     return hash;
 }
-
-constexpr NameHash kByNameHash = HashNames();
 
 constexpr HtmlEntityUnitsTable ReferencesAsUnits() {
     HtmlEntityUnitsTable table{};
@@ -266,6 +250,7 @@ constexpr HtmlEntityUnitsTable ReferencesAsUnits() {
 
 constexpr HtmlCodePages HtmlEntityPages = RowsByPage();
 constexpr HtmlEntityUnitsTable HtmlEntityReferences = ReferencesAsUnits();
+constexpr HtmlNameHash HtmlEntityNames = HashNames();
 
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
     if (count < 2 || count > 8) return nullptr;
@@ -275,9 +260,5 @@ const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
         if (units[k] == 0 || units[k] > 0x7F) return nullptr;
         key |= static_cast<uint64_t>(units[k]) << (8 * k);
     }
-    for (uint32_t slot = NameSlot(key);; slot = (slot + 1) & (kNameSlots - 1)) {
-        const uint8_t row = kByNameHash.row[slot];
-        if (row == 0) return nullptr;
-        if (kByNameHash.key[slot] == key) return &HtmlEntityTable[row - 1];
-    }
+    return HtmlEntityByKey(key);
 }

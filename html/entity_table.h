@@ -26,6 +26,9 @@ const HtmlEntity *HtmlEntityByName(const uint16_t *units, int32_t count);
 // name's units packed into a word.
 inline const HtmlEntity *HtmlEntityByCodeQuick(uint32_t code);
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count);
+// The row whose name's letters, packed into a word with the first one lowest and zeros
+// above the last, are key; nil for any other word.
+inline const HtmlEntity *HtmlEntityByKey(uint64_t key);
 
 // The encoder's writing of a row: '&', the name and ';' as code units, ready to copy.
 struct HtmlEntityUnits {
@@ -50,6 +53,28 @@ struct HtmlEntityUnitsTable {
     HtmlEntityUnits of[kHtmlEntityCount];
 };
 extern const HtmlEntityUnitsTable HtmlEntityReferences;
+
+// Names by a hash of their packed letters; open addressing with linear probing, at a
+// quarter full.
+constexpr int32_t kHtmlNameSlotBits = 10;
+constexpr int32_t kHtmlNameSlots = 1 << kHtmlNameSlotBits;
+struct HtmlNameHash {
+    uint64_t key[kHtmlNameSlots];
+    uint8_t row[kHtmlNameSlots];  // the row plus 1; 0 for an empty slot
+};
+extern const HtmlNameHash HtmlEntityNames;
+
+constexpr uint32_t HtmlNameSlot(uint64_t key) {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kHtmlNameSlotBits));
+}
+
+inline const HtmlEntity *HtmlEntityByKey(uint64_t key) {
+    for (uint32_t slot = HtmlNameSlot(key);; slot = (slot + 1) & (kHtmlNameSlots - 1)) {
+        const uint8_t row = HtmlEntityNames.row[slot];
+        if (row == 0) return nullptr;
+        if (HtmlEntityNames.key[slot] == key) return &HtmlEntityTable[row - 1];
+    }
+}
 
 inline const HtmlEntity *HtmlEntityByCodeQuick(uint32_t code) {
     if (code > 0xFFFF) return nullptr;
