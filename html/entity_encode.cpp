@@ -182,13 +182,9 @@ inline void PutUnit(unsigned char *to, uint16_t unit) { memcpy(to, &unit, 2); }
 // the count. The units go straight to their places, two digits at a time from the last:
 // a reference built elsewhere and then copied would wait for its own stores.
 inline int32_t PutDecimalReference(uint32_t value, unsigned char *to) {
-    const int32_t digits = value < 10        ? 1
-                           : value < 100     ? 2
-                           : value < 1000    ? 3
-                           : value < 10000   ? 4
-                           : value < 100000  ? 5
-                           : value < 1000000 ? 6
-                                             : 7;
+    // Counted without branches: text that changes script changes the count often.
+    const int32_t digits = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
+                           (value >= 100000) + (value >= 1000000);
     PutUnit(to, '&');
     PutUnit(to + 2, '#');
     unsigned char *at = to + 4 + 2 * digits;

@@ -349,6 +349,9 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
                 f.line.column = 0;
             } else {
                 QpPutEscape(&f, in[j]);
+                // Binary data and text outside ASCII have one escape after another:
+                // those go without a scan while each fits.
+                while (next < n && QpClassTable.of[in[next]] == QpEscape && QpFits(&f, 6)) QpPutEscape(&f, in[next++]);
             }
         }
         i = next;
