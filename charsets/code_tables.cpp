@@ -266,12 +266,30 @@ size_t CodePageEncodeUnitsWord(const unsigned char *units, size_t count, const i
 // The same sixteen bytes, or eight units, at a time; x86-64 is little-endian, as the
 // units' interleaving with zero bytes assumes.
 void CodePageDecodeUnitsSse2(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
-    const __m128i zero = _mm_setzero_si128();
+    // Which bytes a table leaves as they are, beyond ASCII: every one (ISO 8859-1), all
+    // but 0x80-0x9F (Windows-1252), or not known; sixteen bytes that all stay as they
+    // are go over widened, the others are looked up one by one.
+    bool highSame = true, upperSame = true;
+    for (int b = 0x80; b < 0x100; ++b) {
+        bool same = toUnicode[b] == b;
+        highSame = highSame && same;
+        if (b >= 0xA0) upperSame = upperSame && same;
+    }
+    const __m128i zero = _mm_setzero_si128(), topThree = _mm_set1_epi8(static_cast<char>(0xE0)),
+                  c1 = _mm_set1_epi8(static_cast<char>(0x80));
     size_t i = 0;
     while (i < n) {
         for (; n - i >= 16; i += 16, out += 32) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-            if (_mm_movemask_epi8(v) != 0) break;
+            int looked;
+            if (highSame) {
+                looked = 0;
+            } else if (upperSame) {
+                looked = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, topThree), c1));  // 0x80-0x9F
+            } else {
+                looked = _mm_movemask_epi8(v);
+            }
+            if (looked != 0) break;
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(v, zero));
         }
