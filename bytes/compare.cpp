@@ -55,19 +55,12 @@ extern "C" int32_t StrCompCharactersQLX(HostString a, HostString b) {
     return result;
 }
 
-namespace {
-
-size_t PlainCountByte(const unsigned char *p, size_t n, unsigned char c) {
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i) count += p[i] == c;
-    return count;
-}
-
 // The left-to-right scan: a full match counts and the scan goes on just past it; a
 // mismatch moves on by one byte.
-size_t PlainCountShort(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
     size_t count = 0;
-    for (size_t i = 0; i + lf <= n;) {
+    if (i < next) i = next;
+    while (i + lf <= n) {
         if (memcmp(p + i, f, lf) == 0) {
             ++count;
             i += lf;
@@ -78,10 +71,26 @@ size_t PlainCountShort(const unsigned char *p, size_t n, const unsigned char *f,
     return count;
 }
 
-size_t PlainCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+size_t PlainCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
     size_t count = 0;
-    for (size_t i = 0; i + lf <= n; ++i) count += memcmp(p + i, f, lf) == 0;
+    for (; i + lf <= n; ++i) count += memcmp(p + i, f, lf) == 0;
     return count;
+}
+
+namespace {
+
+size_t PlainCountByte(const unsigned char *p, size_t n, unsigned char c) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) count += p[i] == c;
+    return count;
+}
+
+size_t PlainCountShort(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+    return PlainCountShortFrom(p, n, f, lf, 0, 0);
+}
+
+size_t PlainCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+    return PlainCountAllFrom(p, n, f, lf, 0);
 }
 
 }  // namespace

@@ -35,21 +35,6 @@ inline uint64_t InMemoryOrder(uint64_t m) {
 #endif
 }
 
-// The plain scan from position i, given that no match may start before next.
-size_t PlainFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
-    size_t count = 0;
-    if (i < next) i = next;
-    while (i + lf <= n) {
-        if (memcmp(p + i, f, lf) == 0) {
-            ++count;
-            i += lf;
-        } else {
-            ++i;
-        }
-    }
-    return count;
-}
-
 // Walks the candidates of one block: bit j of mask for position i + j. Returns the count
 // and moves next past each match.
 template <typename Mask>
@@ -82,14 +67,7 @@ size_t WordCountShort(const unsigned char *p, size_t n, const unsigned char *f, 
         // One bit a byte, at the byte's high bit: bit 8j + 7 for position j.
         count += Candidates(InMemoryOrder(m), p, i, f, lf, next, 8);
     }
-    return count + PlainFrom(p, n, f, lf, i, next);
-}
-
-// The plain count of every position from i on.
-size_t PlainAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
-    size_t count = 0;
-    for (; i + lf <= n; ++i) count += memcmp(p + i, f, lf) == 0;
-    return count;
+    return count + PlainCountShortFrom(p, n, f, lf, i, next);
 }
 
 size_t WordCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
@@ -99,7 +77,7 @@ size_t WordCountAll(const unsigned char *p, size_t n, const unsigned char *f, si
         for (size_t k = 0; k < lf; ++k) m &= WordEqual(LoadWord(p + i + k), f[k]);
         count += ((m >> 7) * RepeatByte(1)) >> 56;
     }
-    return count + PlainAllFrom(p, n, f, lf, i);
+    return count + PlainCountAllFrom(p, n, f, lf, i);
 }
 
 constexpr CountKernels kCountWord = {WordCountByte, WordCountShort, WordCountAll};
@@ -108,6 +86,12 @@ constexpr CountKernels kCountWord = {WordCountByte, WordCountShort, WordCountAll
 
 inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
+// The sum of the sixteen byte lanes, each a count of matches.
+inline size_t SumLanes(__m128i lanes) {
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+}
+
 size_t Sse2CountByte(const unsigned char *p, size_t n, unsigned char c) {
     const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
     size_t count = 0, i = 0;
@@ -115,8 +99,7 @@ size_t Sse2CountByte(const unsigned char *p, size_t n, unsigned char c) {
         // Each lane counts up to 255 matches before the lanes are added up.
         __m128i lanes = _mm_setzero_si128();
         for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(Load128(p + i), needle));
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        count += SumLanes(lanes);
     }
     for (; i < n; ++i) count += p[i] == c;
     return count;
@@ -130,7 +113,7 @@ size_t Sse2CountShort(const unsigned char *p, size_t n, const unsigned char *f, 
         const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(m));
         if (mask != 0) count += Candidates(mask, p, i, f, lf, next, 1);
     }
-    return count + PlainFrom(p, n, f, lf, i, next);
+    return count + PlainCountShortFrom(p, n, f, lf, i, next);
 }
 
 size_t Sse2CountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
@@ -144,16 +127,22 @@ size_t Sse2CountAll(const unsigned char *p, size_t n, const unsigned char *f, si
             for (size_t k = 1; k < lf; ++k) m = _mm_and_si128(m, _mm_cmpeq_epi8(Load128(p + i + k), needle[k]));
             lanes = _mm_sub_epi8(lanes, m);
         }
-        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+        count += SumLanes(lanes);
     }
-    return count + PlainAllFrom(p, n, f, lf, i);
+    return count + PlainCountAllFrom(p, n, f, lf, i);
 }
 
 constexpr CountKernels kCountSse2 = {Sse2CountByte, Sse2CountShort, Sse2CountAll};
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+RBSTRINGS_TARGET_AVX2 inline size_t SumLanes(__m256i lanes) {
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    alignas(32) uint64_t parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(parts), sums);
+    return static_cast<size_t>(parts[0] + parts[1] + parts[2] + parts[3]);
 }
 
 RBSTRINGS_TARGET_AVX2 size_t Avx2CountByte(const unsigned char *p, size_t n, unsigned char c) {
@@ -165,10 +154,7 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2CountByte(const unsigned char *p, size_t n, uns
             lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(Load256(p + i), needle));
             lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(Load256(p + i + 32), needle));
         }
-        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-        alignas(32) uint64_t parts[4];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(parts), sums);
-        count += static_cast<size_t>(parts[0] + parts[1] + parts[2] + parts[3]);
+        count += SumLanes(lanes);
     }
     return count + Sse2CountByte(p + i, n - i, c);
 }
@@ -183,7 +169,7 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2CountShort(const unsigned char *p, size_t n, co
         const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(m));
         if (mask != 0) count += Candidates(mask, p, i, f, lf, next, 1);
     }
-    return count + PlainFrom(p, n, f, lf, i, next);
+    return count + PlainCountShortFrom(p, n, f, lf, i, next);
 }
 
 RBSTRINGS_TARGET_AVX2 size_t Avx2CountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
@@ -197,12 +183,9 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2CountAll(const unsigned char *p, size_t n, cons
             for (size_t k = 1; k < lf; ++k) m = _mm256_and_si256(m, _mm256_cmpeq_epi8(Load256(p + i + k), needle[k]));
             lanes = _mm256_sub_epi8(lanes, m);
         }
-        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-        alignas(32) uint64_t parts[4];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(parts), sums);
-        count += static_cast<size_t>(parts[0] + parts[1] + parts[2] + parts[3]);
+        count += SumLanes(lanes);
     }
-    return count + PlainAllFrom(p, n, f, lf, i);
+    return count + PlainCountAllFrom(p, n, f, lf, i);
 }
 
 constexpr CountKernels kCountAvx2 = {Avx2CountByte, Avx2CountShort, Avx2CountAll};

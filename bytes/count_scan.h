@@ -23,6 +23,11 @@ struct CountKernels {
 };
 
 extern const CountKernels kCountPlain;
+
+// The plain scans from position i on, with no match starting before next: where the
+// fast forms hand over the positions their loads cannot reach.
+size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next);
+size_t PlainCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i);
 const CountKernels &CountKernelsFor(Isa isa);
 
 // Non-overlapping occurrences of f (lf of 1 or more) in p, through the given kernels.
