@@ -96,10 +96,24 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 
-RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t n) {
+// The 64 digits of the 32 bytes at p, in order, as two vectors. Interleaving works
+// within each 128-bit half; the halves are put in order after.
+struct Digits64 {
+    __m256i first, second;
+};
+
+RBSTRINGS_TARGET_AVX2 inline Digits64 Avx2Digits(const unsigned char *p) {
     const __m256i low = _mm256_set1_epi8(0x0F);
     const __m256i table = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
                                            '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m256i x = Load256(p);
+    const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(x, 4), low));
+    const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(x, low));
+    const __m256i first = _mm256_unpacklo_epi8(hi, lo), second = _mm256_unpackhi_epi8(hi, lo);
+    return {_mm256_permute2x128_si256(first, second, 0x20), _mm256_permute2x128_si256(first, second, 0x31)};
+}
+
+RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t n) {
     size_t i = 0;
     if (2 * n >= kStreamFrom) {
         // Streaming stores need an aligned output; the digits before the first boundary
@@ -109,24 +123,17 @@ RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t 
             i = head / 2;
             kHexPlain.encode(out, p, i);
             for (; i + 32 <= n; i += 32) {
-                const __m256i x = Load256(p + i);
-                const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(x, 4), low));
-                const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(x, low));
-                const __m256i first = _mm256_unpacklo_epi8(hi, lo), second = _mm256_unpackhi_epi8(hi, lo);
-                _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
-                _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+                const Digits64 d = Avx2Digits(p + i);
+                _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i), d.first);
+                _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), d.second);
             }
             _mm_sfence();
         }
     }
     for (; i + 32 <= n; i += 32) {
-        const __m256i x = Load256(p + i);
-        const __m256i hi = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(x, 4), low));
-        const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(x, low));
-        // Interleaving works within each 128-bit half; the halves are put in order after.
-        const __m256i first = _mm256_unpacklo_epi8(hi, lo), second = _mm256_unpackhi_epi8(hi, lo);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), _mm256_permute2x128_si256(first, second, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), _mm256_permute2x128_si256(first, second, 0x31));
+        const Digits64 d = Avx2Digits(p + i);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), d.first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), d.second);
     }
     Sse2Encode(out + 2 * i, p + i, n - i);
 }
