@@ -52,6 +52,19 @@ struct Result {
 Result Call(std::string_view name, std::initializer_list<Arg> args);
 Result Call(std::string_view name, const std::vector<Arg> &args);
 
+// The words a test calls functions with, as REALbasic code would: a test file takes them
+// all with `using namespace rbtest::calls;`.
+namespace calls {
+using rbtest::Arg;
+using rbtest::Bool;
+using rbtest::Bytes;
+using rbtest::Call;
+using rbtest::Int;
+using rbtest::Nil;
+using rbtest::Result;
+using rbtest::Text;
+}  // namespace calls
+
 // The same with host strings the caller made and still owns (to look at an argument's
 // record after the call). String results are released before returning.
 Result CallWith(std::string_view name, const std::vector<devhost::Value> &args);

@@ -5,11 +5,7 @@
 #include "tests/harness.h"
 #include "tests/reference/bytes.h"
 
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Int;
-using rbtest::Nil;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 TEST(IsASCIIStringQLX, EveryByteInEveryMode) {
     for (int mode = 0; mode < 3; ++mode) {

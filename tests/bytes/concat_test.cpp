@@ -6,10 +6,7 @@
 #include "devhost/devhost.h"
 #include "tests/harness.h"
 
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Nil;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 TEST(ConcatBinaryStringsQLX, JoinsTheBytesOfEveryFormInOrder) {
     struct Case {

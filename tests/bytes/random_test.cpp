@@ -8,9 +8,7 @@
 
 #include "tests/harness.h"
 
-using rbtest::Bool;
-using rbtest::Call;
-using rbtest::Int;
+using namespace rbtest::calls;
 
 namespace {
 

@@ -13,13 +13,8 @@
 #include "tests/harness.h"
 
 using rbtest::AllBytes;
-using rbtest::Arg;
-using rbtest::Bytes;
-using rbtest::Call;
+using namespace rbtest::calls;
 using rbtest::Utf8;
-using rbtest::Nil;
-using rbtest::Result;
-using rbtest::Text;
 
 namespace {
 

@@ -12,12 +12,7 @@
 
 namespace {
 
-using rbtest::Arg;
-using rbtest::Bool;
-using rbtest::Bytes;
-using rbtest::Int;
-using rbtest::Nil;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 struct Row {
     const char *name;

@@ -7,10 +7,7 @@
 #include "tests/harness.h"
 
 using rbtest::AllBytes;
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Nil;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 TEST(EncodingToHexQLX, TwoUpperCaseDigitsPerByteAsStored) {
     std::string expected;

@@ -5,12 +5,7 @@
 #include "tests/harness.h"
 #include "tests/reference/hex.h"
 
-using rbtest::Arg;
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Int;
-using rbtest::Nil;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 namespace {
 

@@ -7,11 +7,7 @@
 #include "devhost/devhost.h"
 #include "tests/harness.h"
 
-using rbtest::Arg;
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Nil;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 namespace {
 

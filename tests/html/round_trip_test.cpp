@@ -6,9 +6,8 @@
 #include "devhost/devhost.h"
 #include "tests/harness.h"
 
-using rbtest::Call;
+using namespace rbtest::calls;
 using rbtest::Utf8;
-using rbtest::Text;
 
 namespace {
 

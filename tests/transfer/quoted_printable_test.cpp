@@ -7,12 +7,7 @@
 #include "tests/harness.h"
 #include "tests/reference/transfer.h"
 
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Int;
-using rbtest::Nil;
-using rbtest::Result;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 namespace {
 

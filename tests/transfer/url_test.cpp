@@ -6,13 +6,7 @@
 #include "tests/harness.h"
 
 using rbtest::AllBytes;
-using rbtest::Arg;
-using rbtest::Bytes;
-using rbtest::Call;
-using rbtest::Int;
-using rbtest::Nil;
-using rbtest::Result;
-using rbtest::Text;
+using namespace rbtest::calls;
 
 namespace {
 
