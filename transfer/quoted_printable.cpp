@@ -287,6 +287,23 @@ inline void QpPutEscape(QpFastWriter *f, unsigned char c) {
     QpPutGroup(f, group, 3);
 }
 
+// Each byte's escape, '=' and two digits, with a fourth byte so that it moves as one word.
+struct QpEscapeTable {
+    unsigned char of[256][4];
+};
+
+constexpr QpEscapeTable MakeQpEscapeGroups() {
+    QpEscapeTable table{};
+    for (int c = 0; c < 256; ++c) {
+        table.of[c][0] = '=';
+        table.of[c][1] = static_cast<unsigned char>(kHexDigits[c >> 4]);
+        table.of[c][2] = static_cast<unsigned char>(kHexDigits[c & 15]);
+    }
+    return table;
+}
+
+constexpr QpEscapeTable kQpEscapeGroups = MakeQpEscapeGroups();
+
 // Where a step that ends with the byte at j ends: past it, and past the other half of a
 // line break; at the end, the end.
 inline size_t QpPastByte(const unsigned char *in, size_t j, size_t n) {
@@ -351,7 +368,16 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
                 QpPutEscape(&f, in[j]);
                 // Binary data and text outside ASCII have one escape after another:
                 // those go without a scan while each fits.
-                while (next < n && QpClassTable.of[in[next]] == QpEscape && QpFits(&f, 6)) QpPutEscape(&f, in[next++]);
+                while (next < n && QpClassTable.of[in[next]] == QpEscape && QpFits(&f, 7)) {
+                    if (f.line.column + 3 >= f.line.limit) {
+                        QpPut(&f, "=\r\n", 3);
+                        f.line.column = 0;
+                    }
+                    // Four bytes stored, three kept: the fourth lies past the text.
+                    memcpy(f.at + out->used, kQpEscapeGroups.of[in[next++]], 4);
+                    out->used += 3;
+                    f.line.column += 3;
+                }
             }
         }
         i = next;
