@@ -164,9 +164,6 @@ constexpr AsciiKernels kAsciiAvx2 = {{Avx2InRange<0>, Avx2InRange<1>, Avx2InRang
 }  // namespace
 
 const AsciiKernels &AsciiKernelsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kAsciiPlain, &kAsciiWord, &kAsciiSse2, &kAsciiAvx2);
-#else
-    return *IsaPick<AsciiKernels>(isa, &kAsciiPlain, &kAsciiWord, nullptr, nullptr);
-#endif
+    return *IsaPick<AsciiKernels>(isa, &kAsciiPlain, &kAsciiWord,
+                                  RBSTRINGS_IF_SSE2(&kAsciiSse2), RBSTRINGS_IF_SSE2(&kAsciiAvx2));
 }

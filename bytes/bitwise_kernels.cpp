@@ -112,11 +112,8 @@ size_t PeriodLength(size_t lb) {
 }  // namespace
 
 const BitwiseKernels &BitwiseKernelsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kBitwisePlain, &kBitwiseWord, &kBitwiseSse2, &kBitwiseAvx2);
-#else
-    return *IsaPick<BitwiseKernels>(isa, &kBitwisePlain, &kBitwiseWord, nullptr, nullptr);
-#endif
+    return *IsaPick<BitwiseKernels>(isa, &kBitwisePlain, &kBitwiseWord,
+                                    RBSTRINGS_IF_SSE2(&kBitwiseSse2), RBSTRINGS_IF_SSE2(&kBitwiseAvx2));
 }
 
 void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const unsigned char *a, size_t n,

@@ -204,11 +204,8 @@ bool HasBorder(const unsigned char *f, size_t lf) {
 }  // namespace
 
 const CountKernels &CountKernelsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kCountPlain, &kCountWord, &kCountSse2, &kCountAvx2);
-#else
-    return *IsaPick<CountKernels>(isa, &kCountPlain, &kCountWord, nullptr, nullptr);
-#endif
+    return *IsaPick<CountKernels>(isa, &kCountPlain, &kCountWord,
+                                  RBSTRINGS_IF_SSE2(&kCountSse2), RBSTRINGS_IF_SSE2(&kCountAvx2));
 }
 
 size_t CountOccurrences(const CountKernels &k, const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {

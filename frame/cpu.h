@@ -73,4 +73,9 @@ constexpr size_t kStreamFrom = size_t{1} << 22;
 #define RBSTRINGS_HAVE_SSE2 1
 // Marks a function built for AVX2 without building the rest of the plug-in for it.
 #define RBSTRINGS_TARGET_AVX2 __attribute__((target("avx2")))
+// A family's vector table for IsaPick where the vector forms are built, nullptr elsewhere,
+// where the table's name is never defined.
+#define RBSTRINGS_IF_SSE2(table) (table)
+#else
+#define RBSTRINGS_IF_SSE2(table) nullptr
 #endif

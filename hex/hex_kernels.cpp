@@ -204,9 +204,6 @@ constexpr HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Lines};
 }  // namespace
 
 const HexKernels &HexKernelsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kHexPlain, &kHexWord, &kHexSse2, &kHexAvx2);
-#else
-    return *IsaPick<HexKernels>(isa, &kHexPlain, &kHexWord, nullptr, nullptr);
-#endif
+    return *IsaPick<HexKernels>(isa, &kHexPlain, &kHexWord,
+                                RBSTRINGS_IF_SSE2(&kHexSse2), RBSTRINGS_IF_SSE2(&kHexAvx2));
 }

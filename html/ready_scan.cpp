@@ -100,9 +100,6 @@ constexpr HtmlReadyKernels kHtmlReadyAvx2 = {Avx2Ready};
 }  // namespace
 
 const HtmlReadyKernels &HtmlReadyKernelsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kHtmlReadyPlain, &kHtmlReadyWord, &kHtmlReadySse2, &kHtmlReadyAvx2);
-#else
-    return *IsaPick<HtmlReadyKernels>(isa, &kHtmlReadyPlain, &kHtmlReadyWord, nullptr, nullptr);
-#endif
+    return *IsaPick<HtmlReadyKernels>(isa, &kHtmlReadyPlain, &kHtmlReadyWord,
+                                      RBSTRINGS_IF_SSE2(&kHtmlReadySse2), RBSTRINGS_IF_SSE2(&kHtmlReadyAvx2));
 }
