@@ -22,6 +22,7 @@
 
 #include "devhost/devhost.h"
 #include "devhost/internal.h"
+#include "platform/large_pages.h"
 
 namespace devhost {
 namespace {
@@ -272,21 +273,6 @@ std::string CodeText(uint32_t encoding) {
 
 }  // namespace internal
 
-// A large block is fresh memory whose every page faults on its first write: on large
-// pages, a few hundred times fewer faults. Only a hint; a block not on them works alike.
-void internal::AskForLargePages(unsigned char *block, size_t bytes) {
-    constexpr size_t kLarge = size_t(2) << 20;
-    if (bytes < 2 * kLarge) return;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLarge - 1);
-#if defined(MADV_HUGEPAGE)
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)start;
-    (void)end;
-#endif
-}
-
 HostString internal::AdoptString(unsigned char *storage, size_t length, uint32_t encoding) {
     if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         std::free(storage);
@@ -313,7 +299,7 @@ HostString NewString(std::string_view bytes, uint32_t encoding) {
     // The host's byte, the text, and a zero after it that no length covers.
     auto *storage = static_cast<unsigned char *>(std::malloc(bytes.size() + 2));
     if (storage == nullptr) return nullptr;
-    internal::AskForLargePages(storage, bytes.size() + 2);
+    platform::AskForLargePages(storage, bytes.size() + 2);
     storage[0] = 0;
     if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
     storage[bytes.size() + 1] = 0;

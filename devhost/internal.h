@@ -45,9 +45,6 @@ void AddRegistration(Declaration declaration);
 // storage[1], a zero after it) as it is; nil, with storage freed, when it cannot.
 HostString AdoptString(unsigned char *storage, size_t length, uint32_t encoding);
 
-// Hints that a large fresh block of string storage be put on large pages.
-void AskForLargePages(unsigned char *block, size_t bytes);
-
 // ---- Among UTF-8, UTF-16 and UTF-32, without iconv ----------------------------------
 bool IsUnicodeForm(uint32_t code);
 // How the runs of ASCII are copied: the best the processor offers, or a machine word at

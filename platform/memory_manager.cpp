@@ -5,12 +5,12 @@
 // is really held.
 #include "platform/memory_manager.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/large_pages.h"
 
 namespace {
 
@@ -36,35 +36,16 @@ bool RequestFails() {
 
 Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
 
-// Large storage is fresh memory whose every page faults on its first write, and the
-// faults cost more than the writing: on large pages there are a few hundred times fewer.
-// Only a hint, for the whole large pages inside the storage; storage not on them works
-// alike.
-constexpr uintptr_t kLarge = uintptr_t{2} << 20;
-constexpr uintptr_t kLargeStorage = 2 * kLarge;
-
-void AskForLargePages(Ptr data, int64_t bytes) {
-    if (bytes < static_cast<int64_t>(kLargeStorage)) return;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + static_cast<uintptr_t>(bytes)) & ~(kLarge - 1);
-#if defined(MADV_HUGEPAGE)
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)start;
-    (void)end;
-#endif
-}
-
 // The storage of a block grown from size to target bytes, zero past size, or nil (the
 // old storage kept) when memory is short. Large storage moves into fresh storage on large
 // pages: realloc would move its pages where they lose the large pages, or copy them into
 // small ones, either way several times the cost of one copy; and the fresh part is zero
 // already, untouched until a writer reaches it.
 Ptr GrownStorage(Ptr data, int32_t size, int64_t target) {
-    if (target >= static_cast<int64_t>(kLargeStorage)) {
+    if (target >= static_cast<int64_t>(platform::kLargeBlock)) {
         Ptr fresh = static_cast<Ptr>(calloc(static_cast<size_t>(target) + 1, 1));
         if (fresh == nullptr) return nullptr;
-        AskForLargePages(fresh, target + 1);
+        platform::AskForLargePages(fresh, static_cast<size_t>(target) + 1);
         memcpy(fresh, data, static_cast<size_t>(size) + 1);
         free(data);
         return fresh;
@@ -87,7 +68,7 @@ Handle NewHandle(int32_t size) {
         free(block);
         return nullptr;
     }
-    AskForLargePages(block->data, static_cast<int64_t>(size) + 1);
+    platform::AskForLargePages(block->data, static_cast<size_t>(size) + 1);
     block->size = size;
     block->locks = 0;
     gLive.fetch_add(1, kRelaxed);

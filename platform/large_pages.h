@@ -1,0 +1,31 @@
+// Large fresh blocks are memory whose every page faults on its first write, and the faults
+// cost more than the writing: on large pages there are a few hundred times fewer. The hint
+// is for the whole large pages inside a block; a block not on them works alike. Defined
+// here in full so that the Memory Manager and the development host each build it in and
+// neither links the other.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+constexpr size_t kLargePage = size_t{2} << 20;
+// A smaller block holds at most one whole large page, too little to be worth the call.
+constexpr size_t kLargeBlock = 2 * kLargePage;
+
+inline void AskForLargePages(void *block, size_t bytes) {
+    if (bytes < kLargeBlock) return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+#if defined(MADV_HUGEPAGE)
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)end;
+#endif
+}
+
+}  // namespace platform
