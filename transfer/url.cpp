@@ -94,7 +94,8 @@ constexpr UrlPackedEntries PackTable(const UrlEscapeEntries &table) {
 
 constexpr UrlPackedEntries kUrlPackedPlain = PackTable(kUrlEscapePlain);
 constexpr UrlPackedEntries kUrlPackedForm = PackTable(kUrlEscapeForm);
-static_assert(PackedLength(kUrlPackedPlain.entry[' ']) == 3 && PackedLength(kUrlPackedForm.entry[' ']) == 1);
+static_assert(PackedLength(kUrlPackedPlain.entry[0x20]) == 3 && PackedLength(kUrlPackedForm.entry[0x20]) == 1,
+              "a space is %20 in plain text and '+' in a form");
 
 // Digit values for decoding: anything that is not a hex digit counts as 0.
 constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
