@@ -173,35 +173,11 @@ size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
     return ScanPlain(data, i, n);
 }
 
-// CopyRunWith<ScanSse2>, with each vector stored as it is tested: the units past the run
-// land beyond the text, in room the block has without growing, and are overwritten next.
-size_t CopyRunSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    Utf16Buffer *b = w->buffer;
-    int64_t end = 2 * static_cast<int64_t>(b->count);
-    const __m128i amp = _mm_set1_epi16('&');
-    for (; i + 8 <= n && end + 16 <= w->unitEnd; i += 8, end += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(w->at + end), x);
-        const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, amp)));
-        if (m != 0) {
-            b->count = static_cast<int32_t>((end + __builtin_ctz(m)) / 2);
-            return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
-        }
-    }
-    b->count = static_cast<int32_t>(end / 2);
-    const size_t j = ScanSse2(data, i, n);
-    Utf16WriterUnits(w, data + 2 * i, j - i);
-    return j;
+// Two mask bits for each '&'.
+inline uint32_t Sse2Ampersands(__m128i x) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16('&'))));
 }
 #endif
-
-// Copies the run of units before the next '&' from i on, and gives where it ends.
-template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
-size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    const size_t j = Scan(data, i, n);
-    Utf16WriterUnits(w, data + 2 * i, j - i);
-    return j;
-}
 
 // Decodes the '&' at i through the writer; gives the position after what it took.
 typedef size_t (*AmpersandDecoder)(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w);
@@ -267,17 +243,13 @@ void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buff
 constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
 constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<CopyRunSse2, DecodeAmpersandSse2>;
+constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2>;
 #endif
 
 }  // namespace
 
 const Utf16Pass &DecodeUnitsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kDecodePlain, &kDecodeWord, &kDecodeSse2, static_cast<const Utf16Pass *>(nullptr));
-#else
-    return *IsaPick<Utf16Pass>(isa, &kDecodePlain, &kDecodeWord, nullptr, nullptr);
-#endif
+    return *IsaPick<Utf16Pass>(isa, &kDecodePlain, &kDecodeWord, RBSTRINGS_IF_SSE2(&kDecodeSse2), nullptr);
 }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;

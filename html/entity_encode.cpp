@@ -130,35 +130,7 @@ size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
     }
     return ScanPlain(data, i, n);
 }
-
-// CopyRunWith<ScanSse2>, with each vector stored as it is tested: the units past the run
-// land beyond the text, in room the block has without growing, and are overwritten next.
-size_t CopyRunSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    Utf16Buffer *b = w->buffer;
-    int64_t end = 2 * static_cast<int64_t>(b->count);
-    for (; i + 8 <= n && end + 16 <= w->unitEnd; i += 8, end += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(w->at + end), x);
-        const uint32_t m = Sse2NeedsWork(x);
-        if (m != 0) {
-            b->count = static_cast<int32_t>((end + __builtin_ctz(m)) / 2);
-            return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
-        }
-    }
-    b->count = static_cast<int32_t>(end / 2);
-    const size_t j = ScanSse2(data, i, n);
-    Utf16WriterUnits(w, data + 2 * i, j - i);
-    return j;
-}
 #endif
-
-// Copies the run of units that stay as they are from i on, and gives where it ends.
-template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
-size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    const size_t j = Scan(data, i, n);
-    Utf16WriterUnits(w, data + 2 * i, j - i);
-    return j;
-}
 
 // Two decimal digits as two units, for each value below 100.
 struct DigitPairs {
@@ -261,17 +233,13 @@ void EncodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buff
 constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;
 constexpr Utf16Pass kEncodeWord = EncodeUnitsWith<CopyRunWith<ScanWord>>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kEncodeSse2 = EncodeUnitsWith<CopyRunSse2>;
+constexpr Utf16Pass kEncodeSse2 = EncodeUnitsWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>>;
 #endif
 
 }  // namespace
 
 const Utf16Pass &EncodeUnitsFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kEncodePlain, &kEncodeWord, &kEncodeSse2, static_cast<const Utf16Pass *>(nullptr));
-#else
-    return *IsaPick<Utf16Pass>(isa, &kEncodePlain, &kEncodeWord, nullptr, nullptr);
-#endif
+    return *IsaPick<Utf16Pass>(isa, &kEncodePlain, &kEncodeWord, RBSTRINGS_IF_SSE2(&kEncodeSse2), nullptr);
 }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;

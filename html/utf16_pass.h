@@ -9,6 +9,10 @@
 #include "frame/cpu.h"
 #include "frame/host.h"
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
+
 // Unit i of UTF-16 text. The host's storage starts one byte into its block, so units are
 // read bytewise.
 inline uint16_t UnitAt(const unsigned char *data, int32_t i) {
@@ -141,6 +145,38 @@ inline void Utf16WriterReference(Utf16Writer *w, const uint16_t *units, int32_t 
     }
     b->count += count;
 }
+
+// Copies the run of units that Scan passes over from i on, and gives where it ends.
+template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
+size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    const size_t j = Scan(data, i, n);
+    Utf16WriterUnits(w, data + 2 * i, j - i);
+    return j;
+}
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+// CopyRunWith<Scan>, with each vector of eight units stored as it is tested: Marks gives
+// two mask bits for each unit that ends the run. The units past the run land beyond the
+// text, in room the block has without growing, and are overwritten next.
+template <uint32_t (*Marks)(__m128i), size_t (*Scan)(const unsigned char *, size_t, size_t)>
+size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    Utf16Buffer *b = w->buffer;
+    int64_t end = 2 * static_cast<int64_t>(b->count);
+    for (; i + 8 <= n && end + 16 <= w->unitEnd; i += 8, end += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w->at + end), x);
+        const uint32_t m = Marks(x);
+        if (m != 0) {
+            b->count = static_cast<int32_t>((end + __builtin_ctz(m)) / 2);
+            return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
+        }
+    }
+    b->count = static_cast<int32_t>(end / 2);
+    const size_t j = Scan(data, i, n);
+    Utf16WriterUnits(w, data + 2 * i, j - i);
+    return j;
+}
+#endif
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short.
 // The buffer starts at the text's byte length plus 4096 bytes; the converted copy is
