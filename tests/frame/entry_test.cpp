@@ -118,8 +118,14 @@ void Start(EntryFunction entry, HostResolver resolver) {
 
 }  // namespace
 
-TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
-    const rbtest::KeepRegistrations keep;
+// Every test of the start-up registers another copy's functions: the host's registrations
+// are put back after each, whatever it did.
+class REALPluginMain : public ::testing::Test {
+private:
+    const rbtest::KeepRegistrations keep_;
+};
+
+TEST_F(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -147,8 +153,7 @@ TEST(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
     }
 }
 
-TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -157,8 +162,7 @@ TEST(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
     EXPECT_TRUE(devhost::Registrations().empty());
 }
 
-TEST(REALPluginMain, NilResolverAsksNothingAndRegistersNothing) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, NilResolverAsksNothingAndRegistersNothing) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -167,8 +171,7 @@ TEST(REALPluginMain, NilResolverAsksNothingAndRegistersNothing) {
     EXPECT_TRUE(devhost::Registrations().empty());
 }
 
-TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::HideFunction("RegisterPluginVersion");
@@ -179,8 +182,7 @@ TEST(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
     EXPECT_FALSE(devhost::Registrations().empty());
 }
 
-TEST(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     gRegisterLookups = 0;
@@ -193,8 +195,7 @@ TEST(REALPluginMain, RegisterFoundLateSkipsOnlyTheEarlierRecords) {
     }
 }
 
-TEST(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     gHostAnnounce = reinterpret_cast<void (*)(int32_t)>(devhost::Resolve("RegisterPluginVersion"));
@@ -207,8 +208,7 @@ TEST(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
     EXPECT_NE(gFirstDraw, afterKnownSeed);  // reseeded after the announcement
 }
 
-TEST(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -217,8 +217,7 @@ TEST(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
     EXPECT_FALSE(devhost::Registrations().empty());
 }
 
-TEST(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -227,8 +226,7 @@ TEST(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
     EXPECT_TRUE(devhost::Registrations().empty());
 }
 
-TEST(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
-    const rbtest::KeepRegistrations keep;
+TEST_F(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
     ASSERT_NE(entry, nullptr);
     devhost::ClearJournal();
@@ -239,7 +237,7 @@ TEST(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
     EXPECT_TRUE(devhost::Registrations().empty());
 }
 
-TEST(REALPluginMain, ShippedPluginTakesThePowerPcPathExactlyOnBigEndianPowerPc) {
+TEST_F(REALPluginMain, ShippedPluginTakesThePowerPcPathExactlyOnBigEndianPowerPc) {
     EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
     ASSERT_NE(entry, nullptr);
     gRefusingLookups = 0;
