@@ -395,11 +395,7 @@ constexpr QpEncodeBytesForm kQpEncodeSse2 = QpEncodeBytesWith<QpScanSse2>;
 }  // namespace
 
 const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return *IsaPick(isa, &kQpEncodePlain, &kQpEncodeWord, &kQpEncodeSse2, static_cast<const QpEncodeBytesForm *>(nullptr));
-#else
-    return *IsaPick<QpEncodeBytesForm>(isa, &kQpEncodePlain, &kQpEncodeWord, nullptr, nullptr);
-#endif
+    return *IsaPick<QpEncodeBytesForm>(isa, &kQpEncodePlain, &kQpEncodeWord, RBSTRINGS_IF_SSE2(&kQpEncodeSse2), nullptr);
 }
 
 namespace {
@@ -420,41 +416,6 @@ constexpr HexValueTable kQpDigitValues = MakeHexValueTable(-1);
 
 }  // namespace
 
-size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out) {
-    unsigned char *w = out;
-    size_t i = 0;
-    auto partner = [&](unsigned char b) {
-        unsigned char other = b == kCR ? kLF : kCR;
-        if (i < n && in[i] == other) ++i;
-    };
-    while (i < n) {
-        unsigned char c = in[i++];
-        if (c == kCR || c == kLF) {
-            partner(c);
-            *w++ = kLF;
-        } else if (c != '=') {
-            *w++ = c;
-        } else {
-            if (i == n) break;
-            unsigned char d1 = in[i++];
-            if (d1 == kCR || d1 == kLF) {
-                partner(d1);
-            } else if (d1 == ' ' || d1 == '\t') {
-                while (i < n && in[i] != kCR && in[i] != kLF) ++i;
-                if (i == n) break;
-                unsigned char b = in[i++];
-                partner(b);
-            } else if (i < n) {
-                unsigned char d2 = in[i++];
-                int high = kQpDigitValues.value[d1];
-                int low = kQpDigitValues.value[d2];
-                if (high >= 0 && low >= 0) *w++ = static_cast<unsigned char>(16 * high + low);
-            }
-        }
-    }
-    return static_cast<size_t>(w - out);
-}
-
 namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -465,8 +426,16 @@ constexpr bool HasZeroByte(uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0
 
 constexpr bool QpIsPlain(unsigned char c) { return c != '=' && c != kCR && c != kLF; }
 
-// Copies bytes up to the next '=', CR or LF (or the end) and returns its position. Words
-// without one are stored whole; out never runs ahead of in, so a whole word always fits.
+// Copies bytes up to the next '=', CR or LF (or the end) and returns its position.
+size_t QpCopyPlainByte(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
+    unsigned char *to = *w;
+    while (i < n && QpIsPlain(in[i])) *to++ = in[i++];
+    *w = to;
+    return i;
+}
+
+// The same eight bytes at a time: words without one of them are stored whole; out never
+// runs ahead of in, so a whole word always fits.
 size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
     unsigned char *to = *w;
     while (n - i >= 8) {
@@ -477,9 +446,8 @@ size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned cha
         to += 8;
         i += 8;
     }
-    while (i < n && QpIsPlain(in[i])) *to++ = in[i++];
     *w = to;
-    return i;
+    return QpCopyPlainByte(in, i, n, w);
 }
 
 #if defined(__SSE2__)
@@ -542,6 +510,10 @@ size_t QpDecodeWith(const unsigned char *in, size_t n, unsigned char *out) {
 }
 
 }  // namespace
+
+size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out) {
+    return QpDecodeWith<QpCopyPlainByte>(in, n, out);
+}
 
 size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out) {
     return QpDecodeWith<QpCopyPlainWord>(in, n, out);
