@@ -179,20 +179,21 @@ inline uint32_t Sse2Ampersands(__m128i x) {
 }
 #endif
 
-// Decodes the '&' at i through the writer; gives the position after what it took.
-typedef size_t (*AmpersandDecoder)(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w);
-
-size_t DecodeAmpersandWord(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w) {
+// Each decodes the '&' at i of the n units (which fit the host's length) through the
+// writer, and gives the position after what it took.
+size_t DecodeAmpersandWord(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
     const auto put = [w](uint16_t unit) { Utf16WriterUnit(w, unit); };
-    return static_cast<size_t>(DecodeAmpersandAt<HtmlEntityByNameQuick>(data, n, i, put));
+    return static_cast<size_t>(
+        DecodeAmpersandAt<HtmlEntityByNameQuick>(data, static_cast<int32_t>(n), static_cast<int32_t>(i), put));
 }
 
 #if defined(RBSTRINGS_HAVE_SSE2)
 // DecodeAmpersandAt with the eight units after the '&' read as one vector, when nine
 // follow it: the ';' is found by a compare, and a name's letters pack into the word the
 // table is hashed by.
-size_t DecodeAmpersandSse2(const unsigned char *data, int32_t n, int32_t i, Utf16Writer *w) {
-    if (static_cast<int64_t>(i) + 9 >= n) return DecodeAmpersandWord(data, n, i, w);
+size_t DecodeAmpersandSse2(const unsigned char *data, size_t n, size_t at, Utf16Writer *w) {
+    if (at + 9 >= n) return DecodeAmpersandWord(data, n, at, w);
+    const auto i = static_cast<int32_t>(at);
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * static_cast<size_t>(i) + 2));
     const uint32_t semicolons = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(';'))));
     const int32_t count = semicolons != 0 ? __builtin_ctz(semicolons) / 2 : UnitAt(data, i + 9) == ';' ? 8 : 9;
@@ -226,24 +227,10 @@ size_t DecodeAmpersandSse2(const unsigned char *data, int32_t n, int32_t i, Utf1
 }
 #endif
 
-template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *), AmpersandDecoder Ampersand>
-void DecodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    Utf16Writer w;
-    Utf16WriterOpen(&w, buffer);
-    size_t i = 0;
-    while (i < n && w.at != nullptr) {
-        const size_t j = CopyRun(data, i, n, &w);
-        if (j == n) break;
-        i = Ampersand(data, count, static_cast<int32_t>(j), &w);
-    }
-    Utf16WriterClose(&w);
-}
-
 constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
-constexpr Utf16Pass kDecodeWord = DecodeUnitsWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
+constexpr Utf16Pass kDecodeWord = Utf16PassWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kDecodeSse2 = DecodeUnitsWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2>;
+constexpr Utf16Pass kDecodeSse2 = Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2>;
 #endif
 
 }  // namespace

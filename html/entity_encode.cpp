@@ -212,28 +212,18 @@ inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf1
     return taken;
 }
 
-template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *)>
-void EncodeUnitsWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    Utf16Writer w;
-    Utf16WriterOpen(&w, buffer);
-    size_t i = 0;
-    while (i < n && w.at != nullptr) {
-        const size_t j = CopyRun(data, i, n, &w);
-        if (j == n) break;
-        // Text outside ASCII has one reference after another: those go without a scan.
-        i = j;
-        do {
-            i += EncodeUnitFast(data, n, i, &w);
-        } while (i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
-    }
-    Utf16WriterClose(&w);
+// Text outside ASCII has one reference after another: those go without a scan.
+size_t EncodeUnitsFrom(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
+    do {
+        i += EncodeUnitFast(data, n, i, w);
+    } while (i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
+    return i;
 }
 
 constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;
-constexpr Utf16Pass kEncodeWord = EncodeUnitsWith<CopyRunWith<ScanWord>>;
+constexpr Utf16Pass kEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kEncodeSse2 = EncodeUnitsWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>>;
+constexpr Utf16Pass kEncodeSse2 = Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom>;
 #endif
 
 }  // namespace

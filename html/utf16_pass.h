@@ -178,6 +178,23 @@ size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Write
 }
 #endif
 
+// A fast pass over count units: CopyRun copies each run that needs no work and gives
+// where it ends; Work takes what ends it and gives where the next run starts.
+template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
+          size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *)>
+void Utf16PassWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    Utf16Writer w;
+    Utf16WriterOpen(&w, buffer);
+    size_t i = 0;
+    while (i < n && w.at != nullptr) {
+        const size_t j = CopyRun(data, i, n, &w);
+        if (j == n) break;
+        i = Work(data, n, j, &w);
+    }
+    Utf16WriterClose(&w);
+}
+
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short.
 // The buffer starts at the text's byte length plus 4096 bytes; the converted copy is
 // released on every path.
