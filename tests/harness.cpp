@@ -24,6 +24,7 @@
 #include "devhost/internal.h"
 #include "frame/host.h"
 #include "frame/probe.h"
+#include "tests/reference/utf8.h"
 
 extern char **environ;
 
@@ -398,24 +399,6 @@ std::string IconvUnicodeFault() {
 }
 std::string Units32(std::initializer_list<uint32_t> units) { return NativeUnits(units); }
 
-std::string Utf8(uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
+std::string Utf8(uint32_t c) { return reference::Utf8(c); }
 
 }  // namespace rbtest
