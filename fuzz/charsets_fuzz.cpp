@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/reference/code_pages.h"
 #include "tests/reference/markers.h"
+#include "tests/reference/utf8.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ const Page &Cp1252() {
 std::string Decoded(const Page &page, const std::string &bytes) {
     std::vector<uint32_t> text;
     for (unsigned char b : bytes) text.push_back(page.codePoint[b]);
-    return fuzz::Utf8(text);
+    return reference::Utf8(text);
 }
 
 std::string Encoded(const Page &page, const std::vector<uint32_t> &text) {
@@ -190,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Decoders(bytes, tag);
     Encoders(bytes, tag);
     const std::vector<uint32_t> text = PickText(in, 1 << 12);
-    const std::string utf8 = fuzz::Utf8(text);
+    const std::string utf8 = reference::Utf8(text);
     Encoders(utf8, EncodingUTF8);
     if (shape & 0x80) {
         Encoders(devhost::ConvertBytes(utf8, EncodingUTF8, EncodingUTF16).value_or(""), EncodingUTF16);

@@ -84,29 +84,6 @@ inline void Release(HostString s) {
     if (s != nullptr) devhost::Release(s);
 }
 
-// The UTF-8 of code points (no surrogates), written out here rather than by the host.
-inline std::string Utf8(const std::vector<uint32_t> &text) {
-    std::string s;
-    for (uint32_t c : text) {
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | c >> 6);
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += static_cast<char>(0xE0 | c >> 12);
-            s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | c >> 18);
-            s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return s;
-}
-
 // After each input: nothing of the plug-in's is left but what the target still holds.
 inline void CheckNothingLeft(size_t strings) {
     Check(HeapLiveBlocks() == 0, "heap block left");
