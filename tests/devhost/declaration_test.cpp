@@ -35,6 +35,22 @@ char ResultLetter(const Declaration &d) {
     return d.result == Type::String ? 's' : d.result == Type::Integer ? 'i' : d.result == Type::Boolean ? 'b' : '-';
 }
 
+// A text, the name and shape it reads as, and its result's letter.
+struct ParseCase {
+    const char *text;
+    const char *name;
+    const char *shape;
+    char result;
+};
+
+void ExpectParsed(const ParseCase &c) {
+    SCOPED_TRACE(c.text);
+    Declaration d = Parsed(c.text);
+    EXPECT_EQ(d.name, c.name);
+    EXPECT_EQ(Shape(d), c.shape);
+    EXPECT_EQ(ResultLetter(d), c.result);
+}
+
 }  // namespace
 
 TEST(ParseDeclaration, EveryRegisteredTextParsesToItsNameAndTypes) {
@@ -55,13 +71,7 @@ TEST(ParseDeclaration, EveryRegisteredTextParsesToItsNameAndTypes) {
 }
 
 TEST(ParseDeclaration, RegisteredTextsReadAsDeclared) {
-    struct Case {
-        const char *text;
-        const char *name;
-        const char *shape;
-        char result;
-    };
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"RandomBytesStringQLX(Length as integer, ASCII as boolean=false) as string", "RandomBytesStringQLX",
          "i,b=false", 's'},
         {"ClearStringContentQLX(s as string)", "ClearStringContentQLX", "s", '-'},
@@ -73,26 +83,14 @@ TEST(ParseDeclaration, RegisteredTextsReadAsDeclared) {
          "string, spacer as string,filler as string) as string",
          "HexstringQLX", "s,i,i,s,s,s,s", 's'},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        Declaration d = Parsed(c.text);
-        EXPECT_EQ(d.name, c.name);
-        EXPECT_EQ(Shape(d), c.shape);
-        EXPECT_EQ(ResultLetter(d), c.result);
-    }
+    for (const ParseCase &c : cases) ExpectParsed(c);
     Declaration hex = Parsed(cases[5].text);
     EXPECT_EQ(hex.params[5].name, "spacer");
     EXPECT_EQ(hex.params[6].name, "filler");
 }
 
 TEST(ParseDeclaration, SpacingAndCaseAreFree) {
-    struct Case {
-        const char *text;
-        const char *name;
-        const char *shape;
-        char result;
-    };
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"F()", "F", "", '-'},
         {"F( )as integer", "F", "", 'i'},
         {"  F ( a   AS   String ,b as Integer= -3 , c as BOOLEAN=True )   As Boolean  ", "F", "s,i=-3,b=true", 'b'},
@@ -102,13 +100,7 @@ TEST(ParseDeclaration, SpacingAndCaseAreFree) {
         {"F(s as string=\"\")", "F", "s=", '-'},
         {"Under_score2(x_1 as string)", "Under_score2", "s", '-'},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        Declaration d = Parsed(c.text);
-        EXPECT_EQ(d.name, c.name);
-        EXPECT_EQ(Shape(d), c.shape);
-        EXPECT_EQ(ResultLetter(d), c.result);
-    }
+    for (const ParseCase &c : cases) ExpectParsed(c);
 }
 
 TEST(ParseDeclaration, RefusesTextsAHostCannotCompile) {
