@@ -126,21 +126,6 @@ void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit) {
     HUnlock(buffer->block);
 }
 
-void Utf16BufferAppendUnits(Utf16Buffer *buffer, const unsigned char *units, int32_t n) {
-    while (n > 0) {
-        if (!Utf16Reserve(buffer, 1, 0)) return;
-        int64_t end = 2 * static_cast<int64_t>(buffer->count);
-        int64_t fit = BlockRoom(buffer->capacity, end, kUtf16BufferGrowth) / 2;  // 1 or more
-        int32_t take = fit < n ? static_cast<int32_t>(fit) : n;
-        HLock(buffer->block);
-        memcpy(*buffer->block + end, units, 2 * static_cast<size_t>(take));
-        buffer->count += take;
-        HUnlock(buffer->block);
-        units += 2 * static_cast<size_t>(take);
-        n -= take;
-    }
-}
-
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name) {
     if (buffer->block == nullptr) return;
     size_t n = strlen(name);

@@ -59,9 +59,6 @@ struct Utf16Buffer {
 
 bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity);
 void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit);
-// Appends n units read from units (in the processor's byte order, unaligned). The block
-// grows where appending them one by one would grow it, and is locked once per growth.
-void Utf16BufferAppendUnits(Utf16Buffer *buffer, const unsigned char *units, int32_t n);
 // Appends '&', name, ';' as code units; name is 7-bit ASCII, never nil.
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name);
 // Built as EncodingUTF16, so the result reaches the caller as UTF-8.
