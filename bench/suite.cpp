@@ -46,7 +46,7 @@ using Call = Out (*)(HostString in, HostString second, const std::vector<HostStr
 using Prepare = std::string (*)(std::string_view window);
 using Model = std::string (*)(std::string_view arg, std::string_view second);
 
-struct Spec {
+struct TableRow {
     std::string function;  // as the table shows it
     Kind kind;
     size_t size;
@@ -67,9 +67,9 @@ struct Spec {
     bool lengthOnly = false;                  // only the result's length is determined
 };
 
-std::vector<Spec> &Specs() {
-    static std::vector<Spec> specs;
-    return specs;
+std::vector<TableRow> &TableRows() {
+    static std::vector<TableRow> tableRows;
+    return tableRows;
 }
 
 struct Input {
@@ -125,14 +125,14 @@ std::string ToForm(std::string_view bytes, uint32_t from, uint32_t to) {
     return devhost::ConvertBytes(bytes, from, to).value_or(std::string());
 }
 
-Out Run(const Spec &spec, const Input &in, HostString second, const std::vector<HostString> &extras, bool core) {
-    return spec.call(core ? const_cast<HostString>(&in.core) : in.dev, second, extras, static_cast<int32_t>(in.bytes));
+Out Run(const TableRow &entry, const Input &in, HostString second, const std::vector<HostString> &extras, bool core) {
+    return entry.call(core ? const_cast<HostString>(&in.core) : in.dev, second, extras, static_cast<int32_t>(in.bytes));
 }
 
-std::string ResultText(const Spec &spec, const Out &out, bool core) {
-    if (spec.scalar) return std::to_string(out.v);
+std::string ResultText(const TableRow &entry, const Out &out, bool core) {
+    if (entry.scalar) return std::to_string(out.v);
     std::string bytes = core ? bench::LastCoreResult() : devhost::Bytes(out.s);
-    return spec.lengthOnly ? std::to_string(bytes.size()) : bytes;
+    return entry.lengthOnly ? std::to_string(bytes.size()) : bytes;
 }
 
 Prepared &PrepareRow(size_t row) {
@@ -140,55 +140,55 @@ Prepared &PrepareRow(size_t row) {
     if (prepared.row == row) return prepared;
     prepared.Drop();
     prepared.row = row;
-    const Spec &spec = Specs()[row];
+    const TableRow &entry = TableRows()[row];
     bench::UseHost(HostKind::Dev);
-    size_t count = bench::WindowCount(spec.size);
+    size_t count = bench::WindowCount(entry.size);
     std::vector<std::string_view> windows(count + 1);
-    for (size_t k = 0; k <= count; ++k) windows[k] = bench::Window(spec.kind, spec.size, k);
+    for (size_t k = 0; k <= count; ++k) windows[k] = bench::Window(entry.kind, entry.size, k);
     prepared.inputs.resize(count);
     for (size_t k = 0; k < count; ++k) {
         Input &in = prepared.inputs[k];
-        in.arg = spec.prepare ? Own(&prepared, spec.prepare(windows[k])) : windows[k];
-        in.coreBytes = spec.coreEncoding != 0 ? Own(&prepared, ToForm(in.arg, spec.argEncoding, spec.coreEncoding))
-                       : spec.copyCore       ? Own(&prepared, in.arg)
+        in.arg = entry.prepare ? Own(&prepared, entry.prepare(windows[k])) : windows[k];
+        in.coreBytes = entry.coreEncoding != 0 ? Own(&prepared, ToForm(in.arg, entry.argEncoding, entry.coreEncoding))
+                       : entry.copyCore       ? Own(&prepared, in.arg)
                                              : in.arg;
-        in.dev = devhost::NewString(in.arg, spec.argEncoding);
-        in.core = bench::CoreRecord(in.coreBytes, spec.coreEncoding != 0 ? spec.coreEncoding : spec.argEncoding);
+        in.dev = devhost::NewString(in.arg, entry.argEncoding);
+        in.core = bench::CoreRecord(in.coreBytes, entry.coreEncoding != 0 ? entry.coreEncoding : entry.argEncoding);
         in.bytes = in.arg.size();
-        if (spec.second != Second::None) {
-            std::string_view b = spec.second == Second::Next ? windows[k + 1] : in.arg;
+        if (entry.second != Second::None) {
+            std::string_view b = entry.second == Second::Next ? windows[k + 1] : in.arg;
             in.second = Own(&prepared, b);
-            in.devSecond = devhost::NewString(in.second, spec.argEncoding);
-            in.coreSecond = bench::CoreRecord(in.second, spec.argEncoding);
-            if (spec.second == Second::Next) in.bytes += in.second.size();
+            in.devSecond = devhost::NewString(in.second, entry.argEncoding);
+            in.coreSecond = bench::CoreRecord(in.second, entry.argEncoding);
+            if (entry.second == Second::Next) in.bytes += in.second.size();
         }
         if (k % 64 == 0) devhost::ClearJournal();
     }
-    for (const std::string &e : spec.extras) {
+    for (const std::string &e : entry.extras) {
         prepared.devExtras.push_back(devhost::NewString(e, EncodingUTF8));
         prepared.coreExtras.push_back(bench::CoreRecord(Own(&prepared, e), EncodingUTF8));
     }
     for (HostStringRecord &r : prepared.coreExtras) prepared.coreExtraPointers.push_back(&r);
 
     // The check: the first and last input, through both hosts.
-    prepared.checkKind = spec.model ? "model" : "host";
+    prepared.checkKind = entry.model ? "model" : "host";
     for (size_t k : {size_t{0}, count - 1}) {
         const Input &in = prepared.inputs[k];
         bench::UseHost(HostKind::Dev);
-        Out dev = Run(spec, in, in.devSecond, prepared.devExtras, false);
-        std::string devText = ResultText(spec, dev, false);
-        if (!spec.scalar) devhost::Release(dev.s);
+        Out dev = Run(entry, in, in.devSecond, prepared.devExtras, false);
+        std::string devText = ResultText(entry, dev, false);
+        if (!entry.scalar) devhost::Release(dev.s);
         std::string expected = devText;
-        if (spec.model) {
-            expected = spec.model(in.arg, in.second);
+        if (entry.model) {
+            expected = entry.model(in.arg, in.second);
             if (devText != expected) prepared.checkError = "the host's result differs from the model";
         }
-        if (spec.noCore) continue;
+        if (entry.noCore) continue;
         bench::UseHost(HostKind::Core);
         bench::SetCoreCapture(true);
-        Out core = Run(spec, in, in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond),
+        Out core = Run(entry, in, in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond),
                        prepared.coreExtraPointers, true);
-        std::string coreText = ResultText(spec, core, true);
+        std::string coreText = ResultText(entry, core, true);
         bench::SetCoreCapture(false);
         if (coreText != expected) prepared.checkError = "the core's result differs from the " + prepared.checkKind + "'s";
     }
@@ -200,7 +200,7 @@ enum Mode { kCore, kHost, kMemcpy, kPeer };
 const char *const kModeNames[] = {"core", "host", "memcpy", "peer"};
 
 void Measure(benchmark::State &state, size_t row, Mode mode) {
-    const Spec &spec = Specs()[row];
+    const TableRow &entry = TableRows()[row];
     Prepared &p = PrepareRow(row);
     if (!p.checkError.empty()) {
         state.SkipWithError(p.checkError.c_str());
@@ -218,10 +218,10 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
             const Input &in = p.inputs[k];
             HostString second = mode == kCore ? (in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond))
                                               : in.devSecond;
-            Out out = Run(spec, in, second, extras, mode == kCore);
+            Out out = Run(entry, in, second, extras, mode == kCore);
             benchmark::DoNotOptimize(out);
             if (mode == kHost) {
-                if (!spec.scalar) devhost::Release(out.s);
+                if (!entry.scalar) devhost::Release(out.s);
                 // The host's journal would otherwise grow with every call.
                 if ((k & 63) == 0) devhost::ClearJournal();
             }
@@ -235,7 +235,7 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
         for (auto _ : state) {
             const Input &in = p.inputs[k];
             memcpy(to.data(), in.arg.data(), in.arg.size());
-            if (spec.second == Second::Next) memcpy(to.data() + in.arg.size(), in.second.data(), in.second.size());
+            if (entry.second == Second::Next) memcpy(to.data() + in.arg.size(), in.second.data(), in.second.size());
             benchmark::ClobberMemory();
             bytes += static_cast<int64_t>(in.bytes);
             k = k + 1 == count ? 0 : k + 1;
@@ -244,7 +244,7 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
         std::string out;
         for (auto _ : state) {
             const Input &in = p.inputs[k];
-            benchmark::DoNotOptimize(spec.peer.run(spec.peerOnArgument ? in.arg : in.coreBytes, &out));
+            benchmark::DoNotOptimize(entry.peer.run(entry.peerOnArgument ? in.arg : in.coreBytes, &out));
             bytes += static_cast<int64_t>(in.bytes);
             k = k + 1 == count ? 0 : k + 1;
         }
@@ -282,8 +282,8 @@ Out V(int64_t v) { return Out{nullptr, v}; }
 
 void AddRows() {
     namespace pr = bench::peer;
-    std::vector<Spec> &rows = Specs();
-    auto both = [&](Spec s, std::initializer_list<Kind> kinds, std::initializer_list<size_t> sizes) {
+    std::vector<TableRow> &rows = TableRows();
+    auto both = [&](TableRow s, std::initializer_list<Kind> kinds, std::initializer_list<size_t> sizes) {
         for (Kind k : kinds) {
             for (size_t n : sizes) {
                 s.kind = k;
@@ -294,7 +294,7 @@ void AddRows() {
     };
     const auto table = {64 * KiB, 16 * MiB};
 
-    Spec s;
+    TableRow s;
     s = {};
     s.function = "IsASCIIStringQLX";
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return V(IsASCIIString1QLX(in)); };
@@ -572,7 +572,7 @@ void AddRows() {
     const size_t count = rows.size();
     for (size_t i = 0; i < count; ++i) {
         if (!rows[i].sweep || rows[i].size != 64 * KiB) continue;
-        Spec g = rows[i];
+        TableRow g = rows[i];
         g.function = "sweep " + g.function;
         for (size_t n : {4 * KiB, 256 * KiB, 4 * MiB, 64 * MiB}) {
             g.size = n;
@@ -606,8 +606,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
             auto it = run.counters.find("bytes_per_second");
             cell.rate[mode] = it != run.counters.end() ? it->second.value / 1e6 : 0;
             cell.seen[mode] = true;
-            std::fprintf(stderr, "  %-44s %c %6s %-6s %10.0f MB/s\n", Specs()[row].function.c_str(),
-                         static_cast<char>(Specs()[row].kind), SizeText(Specs()[row].size).c_str(), kModeNames[mode],
+            std::fprintf(stderr, "  %-44s %c %6s %-6s %10.0f MB/s\n", TableRows()[row].function.c_str(),
+                         static_cast<char>(TableRows()[row].kind), SizeText(TableRows()[row].size).c_str(), kModeNames[mode],
                          cell.rate[mode]);
         }
         if (!others.empty()) console_.ReportRuns(others);
@@ -646,17 +646,17 @@ class TableReporter : public benchmark::BenchmarkReporter {
         std::printf("| # | function | kind | size | core MB/s | host MB/s | memcpy MB/s | xM | host xM | peer | peer MB/s | "
                     "host / peer | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         for (const auto &[row, c] : cells_) {
-            const Spec &spec = Specs()[row];
-            if ((spec.function.rfind("sweep ", 0) == 0) != sweeps) continue;
-            std::string check = !c.error.empty() ? "FAILED: " + c.error : spec.model ? "model" : "host";
-            std::printf("| %zu | %s | %c | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row, spec.function.c_str(),
-                        static_cast<char>(spec.kind), SizeText(spec.size).c_str(), Rate(c, kCore).c_str(),
+            const TableRow &entry = TableRows()[row];
+            if ((entry.function.rfind("sweep ", 0) == 0) != sweeps) continue;
+            std::string check = !c.error.empty() ? "FAILED: " + c.error : entry.model ? "model" : "host";
+            std::printf("| %zu | %s | %c | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row, entry.function.c_str(),
+                        static_cast<char>(entry.kind), SizeText(entry.size).c_str(), Rate(c, kCore).c_str(),
                         Rate(c, kHost).c_str(), Rate(c, kMemcpy).c_str(),
                         Ratio(c.rate[kCore], c.rate[kMemcpy], c.seen[kCore] && c.seen[kMemcpy]).c_str(),
                         Ratio(c.rate[kHost], c.rate[kMemcpy], c.seen[kHost] && c.seen[kMemcpy]).c_str(),
-                        sweeps || spec.peer.name == nullptr ? "—"
-                        : spec.peer.run                     ? spec.peer.name
-                                                            : (std::string(spec.peer.name) + " (absent)").c_str(),
+                        sweeps || entry.peer.name == nullptr ? "—"
+                        : entry.peer.run                     ? entry.peer.name
+                                                            : (std::string(entry.peer.name) + " (absent)").c_str(),
                         Rate(c, kPeer).c_str(), Ratio(c.rate[kHost], c.rate[kPeer], c.seen[kHost] && c.seen[kPeer]).c_str(),
                         check.c_str());
         }
@@ -668,11 +668,11 @@ class TableReporter : public benchmark::BenchmarkReporter {
 };
 
 void RegisterRows(double minTime) {
-    for (size_t row = 0; row < Specs().size(); ++row) {
-        const Spec &spec = Specs()[row];
+    for (size_t row = 0; row < TableRows().size(); ++row) {
+        const TableRow &entry = TableRows()[row];
         for (int mode = kCore; mode <= kPeer; ++mode) {
-            if (mode == kCore && spec.noCore) continue;
-            if (mode == kPeer && (spec.peer.run == nullptr || spec.function.rfind("sweep ", 0) == 0)) continue;
+            if (mode == kCore && entry.noCore) continue;
+            if (mode == kPeer && (entry.peer.run == nullptr || entry.function.rfind("sweep ", 0) == 0)) continue;
             std::string name = "table/" + std::to_string(row) + "/" + std::to_string(mode);
             benchmark::RegisterBenchmark(name.c_str(), [row, mode](benchmark::State &state) {
                 Measure(state, row, static_cast<Mode>(mode));
