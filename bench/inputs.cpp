@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/reference/utf8.h"
+
 namespace bench {
 namespace {
 
@@ -84,23 +86,6 @@ std::string MakeText(size_t n) {
     return s;
 }
 
-void AppendUtf8(std::string *s, uint32_t c) {
-    if (c < 0x80) {
-        s->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        s->push_back(static_cast<char>(0xC0 | c >> 6));
-        s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s->push_back(static_cast<char>(0xE0 | c >> 12));
-        s->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        s->push_back(static_cast<char>(0xF0 | c >> 18));
-        s->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        s->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // Words in one script at a time: French and German with accents, Greek, Cyrillic,
 // Chinese and Japanese, with emoji among them; spaces, punctuation and line breaks.
@@ -133,7 +118,7 @@ std::string MakeMixed(size_t n) {
                                           : 0x3041 + static_cast<uint32_t>(rng.Below(86));  // hiragana
                     break;
             }
-            AppendUtf8(&s, c);
+            reference::AppendUtf8(s, c);
         }
         size_t gap = rng.Below(16);
         s += gap == 0 ? ".\n" : gap == 1 ? ", " : " ";

@@ -1,5 +1,7 @@
 #include "bench/models.h"
 
+#include "tests/reference/utf8.h"
+
 namespace bench::model {
 namespace {
 
@@ -28,18 +30,6 @@ uint32_t UnitOf(unsigned char b, bool cp1252) {
     return cp1252 && b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
 }
 
-void AppendUtf8(std::string *s, uint32_t c) {
-    if (c < 0x80) {
-        s->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        s->push_back(static_cast<char>(0xC0 | c >> 6));
-        s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        s->push_back(static_cast<char>(0xE0 | c >> 12));
-        s->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        s->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 }  // namespace
 
@@ -109,7 +99,7 @@ std::string QpDecode(std::string_view in) {
 std::string CodePageDecode(std::string_view bytes, bool cp1252) {
     std::string out;
     // An undefined position is U+0000, which the host keeps as a zero byte.
-    for (unsigned char b : bytes) AppendUtf8(&out, UnitOf(b, cp1252));
+    for (unsigned char b : bytes) reference::AppendUtf8(out, UnitOf(b, cp1252));
     return out;
 }
 
