@@ -6,9 +6,10 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
+#include "frame/cpu.h"
 #include "frame/hex_digits.h"
 #include "platform/heap.h"
 #include "transfer/transfer.h"
@@ -275,6 +276,120 @@ size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned
 }
 #endif
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+namespace {
+
+// For each 8-bit mask of bytes to keep, the byte shuffle that gathers them to the front
+// in order, and how many there are.
+struct UrlCompactTable {
+    uint64_t shuffle[256];
+    uint8_t count[256];
+};
+
+constexpr UrlCompactTable BuildUrlCompactTable() {
+    UrlCompactTable t{};
+    for (unsigned keep = 0; keep < 256; ++keep) {
+        uint64_t shuffle = 0;
+        unsigned k = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            if ((keep >> b & 1) != 0) shuffle |= static_cast<uint64_t>(b) << (8 * k++);
+        }
+        t.shuffle[keep] = shuffle;
+        t.count[keep] = static_cast<uint8_t>(k);
+    }
+    return t;
+}
+
+constexpr UrlCompactTable kUrlCompact = BuildUrlCompactTable();
+
+// The value of each byte as a hex digit, 0 where it is none, as kUrlDigitValues gives.
+RBSTRINGS_TARGET_AVX2 inline __m128i HexDigitValues(__m128i v) {
+    __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    __m128i l = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
+    return _mm_or_si128(_mm_and_si128(isDigit, d), _mm_and_si128(isLetter, _mm_add_epi8(l, _mm_set1_epi8(10))));
+}
+
+}  // namespace
+
+RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const unsigned char plus = form ? ' ' : '+';
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i plusFrom = _mm_set1_epi8('+'), plusTo = _mm_set1_epi8(static_cast<char>(plus));
+    unsigned char *w = out;
+    size_t i = 0;
+    // Every window of sixteen bytes decodes whole: each '%' takes the value of the two
+    // bytes after it, those two are dropped and the rest gathered with a shuffle. A '%'
+    // in the last two places has its digits in the next window, which skips them, so
+    // the windows follow each other at a fixed step and no load waits on the text.
+    // Eighteen bytes must remain, so that every digit lies in the input; a '%' among the
+    // digits of another is decoded a byte at a time, as the tail does.
+    unsigned skip = 0;
+    while (n - i >= 18) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        __m128i high = HexDigitValues(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1)));
+        __m128i low = HexDigitValues(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 2)));
+        __m128i isPercent = _mm_cmpeq_epi8(v, percent);
+        unsigned skipped = (1u << skip) - 1;
+        unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(isPercent)) & ~skipped;
+        unsigned digits = (escapes << 1 | escapes << 2) | skipped;
+        if ((escapes & digits) != 0) {
+            size_t p = i + skip, end = i + 16;
+            while (p < end) {
+                unsigned char b = in[p];
+                unsigned char escaped = static_cast<unsigned char>(16 * kUrlDigitValues.value[in[p + 1]] +
+                                                                   kUrlDigitValues.value[in[p + 2]]);
+                bool isEscape = b == '%';
+                *w++ = isEscape ? escaped : b == '+' ? plus : b;
+                p += isEscape ? 3 : 1;
+            }
+            skip = static_cast<unsigned>(p - end);
+            i = end;
+            continue;
+        }
+        // Digit values are at most 15, so the shift moves no bit across a byte.
+        __m128i escaped = _mm_or_si128(_mm_slli_epi16(high, 4), low);
+        __m128i plain = _mm_blendv_epi8(v, plusTo, _mm_cmpeq_epi8(v, plusFrom));
+        __m128i decoded = _mm_blendv_epi8(plain, escaped, isPercent);
+        unsigned keep = ~digits & 0xFFFF;
+        unsigned keepLow = keep & 0xFF, keepHigh = keep >> 8;
+        __m128i lowHalf =
+            _mm_shuffle_epi8(decoded, _mm_cvtsi64_si128(static_cast<long long>(kUrlCompact.shuffle[keepLow])));
+        __m128i highHalf = _mm_shuffle_epi8(_mm_srli_si128(decoded, 8),
+                                            _mm_cvtsi64_si128(static_cast<long long>(kUrlCompact.shuffle[keepHigh])));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), lowHalf);
+        w += kUrlCompact.count[keepLow];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), highHalf);
+        w += kUrlCompact.count[keepHigh];
+        skip = (escapes >> 14 & 1) + 2 * (escapes >> 15 & 1);
+        i += 16;
+    }
+    return UrlDecodeTail(in, i + skip, n, form, w, out);
+}
+
+namespace {
+
+struct UrlDecodeKernels {
+    size_t (*decode)(const unsigned char *, size_t, bool, unsigned char *);
+};
+
+constexpr UrlDecodeKernels kUrlDecodePlain = {UrlDecodeBytesPlain};
+constexpr UrlDecodeKernels kUrlDecodeWord = {UrlDecodeBytesWord};
+constexpr UrlDecodeKernels kUrlDecodeSse2 = {UrlDecodeBytesSse2};
+constexpr UrlDecodeKernels kUrlDecodeAvx2 = {UrlDecodeBytesAvx2};
+
+const UrlDecodeKernels &UrlDecodeKernelsFor(Isa isa) {
+    return *IsaPick(isa, &kUrlDecodePlain, &kUrlDecodeWord, RBSTRINGS_IF_SSE2(&kUrlDecodeSse2),
+                    RBSTRINGS_IF_SSE2(&kUrlDecodeAvx2));
+}
+
+}  // namespace
+
+size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    return IsaChosen<UrlDecodeKernels, UrlDecodeKernelsFor>().decode(in, n, form, out);
+}
+#else
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
 #if defined(__SSE2__)
     return UrlDecodeBytesSse2(in, n, form, out);
@@ -282,6 +397,7 @@ size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned cha
     return UrlDecodeBytesWord(in, n, form, out);
 #endif
 }
+#endif
 
 namespace {
 

@@ -10,11 +10,16 @@
 size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
 // Each writes the decoding of n bytes into out (n bytes suffice) and returns its length.
-// UrlDecodeBytes is the fastest form this build has: SSE2 on x86-64, else eight bytes at
-// a time in ordinary integers (correct in either byte order).
+// UrlDecodeBytes is the fastest form this processor runs: on x86-64 AVX2 where the
+// processor has it, else SSE2; elsewhere eight bytes at a time in ordinary integers
+// (correct in either byte order).
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlDecodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out);
 #if defined(__SSE2__)
 size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned char *out);
+#endif
+#if defined(__x86_64__)
+// Only where IsaSupported(Isa::Avx2).
+size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out);
 #endif

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/buffers.h"
+#include "frame/cpu.h"
 #include "platform/memory_manager.h"
 #include "tests/frame/kernel_sweep.h"
 #include "tests/twin_inputs.h"
@@ -41,10 +42,14 @@ TEST(UrlFastPath, DecoderMatchesItsTwin) {
 #if defined(__SSE2__)
         {"SSE2", UrlDecodeBytesSse2},
 #endif
+#if defined(__x86_64__)
+        {"AVX2", IsaSupported(Isa::Avx2) ? UrlDecodeBytesAvx2 : nullptr},
+#endif
     };
     for (const Form &f : forms) {
+        if (f.decode == nullptr) continue;
         for (bool form : {false, true}) {
-            twins::ForEachInput("%%%+0aFgZ\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
+            twins::ForEachInput("%%%+0aFgZ\xFF/:@`", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
                 std::vector<unsigned char> fast(n + 1), plain(n + 1);
                 size_t a = f.decode(in, n, form, fast.data());
                 size_t b = UrlDecodeBytesPlain(in, n, form, plain.data());
