@@ -5,6 +5,8 @@
 // is really held.
 #include "platform/memory_manager.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -36,22 +38,76 @@ bool RequestFails() {
 
 Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
 
-// The storage of a block grown from size to target bytes, zero past size, or nil (the
-// old storage kept) when memory is short. Large storage moves into fresh storage on large
-// pages: realloc would move its pages where they lose the large pages, or copy them into
-// small ones, either way several times the cost of one copy; and the fresh part is zero
-// already, untouched until a writer reaches it.
-Ptr GrownStorage(Ptr data, int32_t size, int64_t target) {
-    if (target >= static_cast<int64_t>(platform::kLargeBlock)) {
-        Ptr fresh = static_cast<Ptr>(calloc(static_cast<size_t>(target) + 1, 1));
-        if (fresh == nullptr) return nullptr;
-        platform::AskForLargePages(fresh, static_cast<size_t>(target) + 1);
-        memcpy(fresh, data, static_cast<size_t>(size) + 1);
-        free(data);
-        return fresh;
+// The storage of one disposed block of 4 MiB to 128 MiB is kept for the next large block
+// it fits. Fresh storage that large is mapped afresh by the C library, and faulting its
+// pages in costs more than the work that fills them; zeroing storage that is mapped already
+// is a fraction of that. Storage is taken only by a block that needs about half of it or
+// more (the C library's own overhead aside), so that a small block never holds a large
+// spare, while a block that has doubled once finds its room there the next time.
+constexpr size_t kSpareFrom = platform::kLargeBlock;
+constexpr size_t kSpareUpTo = size_t{128} << 20;
+constexpr size_t kLargePage = platform::kLargePage;
+std::atomic<Ptr> gSpare{nullptr};
+
+// Storage of at least bytes, the spare if it fits, or nil; its contents are undefined.
+Ptr TakeSpare(size_t bytes) {
+    if (bytes < kSpareFrom || gSpare.load(kRelaxed) == nullptr) return nullptr;
+    Ptr spare = gSpare.exchange(nullptr, std::memory_order_acquire);
+    if (spare == nullptr) return nullptr;
+    const size_t room = malloc_usable_size(spare);
+    if (room >= bytes && room / 2 <= bytes + kLargePage) return spare;
+    free(spare);
+    return nullptr;
+}
+
+void GiveBack(Ptr data) {
+    const size_t room = malloc_usable_size(data);
+    if (room >= kSpareFrom && room <= kSpareUpTo) {
+        // The storage kept before, if any, goes to the C library instead.
+        data = gSpare.exchange(data, std::memory_order_acq_rel);
+        if (data == nullptr) return;
     }
-    Ptr grown = static_cast<Ptr>(realloc(data, static_cast<size_t>(target) + 1));
-    if (grown != nullptr) memset(grown + size, 0, static_cast<size_t>(target - size) + 1);
+    free(data);
+}
+
+// Zero-filled storage of bytes, or nil.
+Ptr ZeroedStorage(size_t bytes) {
+    Ptr spare = TakeSpare(bytes);
+    if (spare != nullptr) {
+        memset(spare, 0, bytes);
+        return spare;
+    }
+    Ptr fresh = static_cast<Ptr>(calloc(bytes, 1));
+    if (fresh != nullptr) platform::AskForLargePages(fresh, bytes);
+    return fresh;
+}
+
+// The storage of a block grown from size to target bytes, zero past size, or nil (the
+// old storage kept) when memory is short. Large storage grows in place where its room
+// allows, else moves into the spare or fresh storage on large pages: realloc would move
+// its pages where they lose the large pages, or copy them into small ones, either way
+// several times the cost of one copy.
+Ptr GrownStorage(Ptr data, int32_t size, int64_t target) {
+    const size_t bytes = static_cast<size_t>(target) + 1;
+    if (bytes >= platform::kLargeBlock) {
+        if (malloc_usable_size(data) >= bytes) {
+            memset(data + size, 0, bytes - static_cast<size_t>(size));
+            return data;
+        }
+        Ptr moved = TakeSpare(bytes);
+        if (moved != nullptr) {
+            memset(moved + size, 0, bytes - static_cast<size_t>(size));
+        } else {
+            moved = static_cast<Ptr>(calloc(bytes, 1));
+            if (moved == nullptr) return nullptr;
+            platform::AskForLargePages(moved, bytes);
+        }
+        memcpy(moved, data, static_cast<size_t>(size));
+        GiveBack(data);
+        return moved;
+    }
+    Ptr grown = static_cast<Ptr>(realloc(data, bytes));
+    if (grown != nullptr) memset(grown + size, 0, bytes - static_cast<size_t>(size));
     return grown;
 }
 
@@ -63,12 +119,11 @@ Handle NewHandle(int32_t size) {
     Block *block = static_cast<Block *>(malloc(sizeof(Block)));
     if (block == nullptr) return nullptr;
     // One spare byte, so that a block of size 0 still has storage of its own.
-    block->data = static_cast<Ptr>(calloc(static_cast<size_t>(size) + 1, 1));
+    block->data = ZeroedStorage(static_cast<size_t>(size) + 1);
     if (block->data == nullptr) {
         free(block);
         return nullptr;
     }
-    platform::AskForLargePages(block->data, static_cast<size_t>(size) + 1);
     block->size = size;
     block->locks = 0;
     gLive.fetch_add(1, kRelaxed);
@@ -106,7 +161,7 @@ void HUnlock(Handle h) {
 void DisposeHandle(Handle h) {
     if (h == nullptr) return;
     Block *block = BlockOf(h);
-    free(block->data);
+    GiveBack(block->data);
     free(block);
     gLive.fetch_sub(1, kRelaxed);
 }
