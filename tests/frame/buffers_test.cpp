@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "frame/buffers.h"
@@ -232,4 +233,47 @@ TEST(MemoryManager, ContentSurvivesGrowth) {
     EXPECT_EQ(std::string(*h, 4), "abcd");
     EXPECT_EQ((*h)[4], 0);
     DisposeHandle(h);
+}
+
+// Large storage is handed from a disposed block to the next one and grows in place, so
+// bytes written through one block must never show through another block or a growth.
+TEST(MemoryManager, ReusedLargeStorageReadsAsNewStorage) {
+    constexpr int32_t MiB = 1 << 20;
+    auto filled = [](int32_t size, char byte) {
+        Handle h = NewHandle(size);
+        EXPECT_NE(h, nullptr);
+        if (h != nullptr) memset(*h, byte, static_cast<size_t>(size));
+        return h;
+    };
+    auto holds = [](Handle h, int32_t from, int32_t to, char byte) {
+        const char *p = *h;
+        for (int32_t i = from; i < to; ++i) {
+            if (p[i] != byte) return false;
+        }
+        return true;
+    };
+    for (int32_t size : {40 * MiB, 24 * MiB, 5 * MiB}) {
+        DisposeHandle(filled(40 * MiB, 'x'));
+        Handle h = NewHandle(size);
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(holds(h, 0, size + 1, 0)) << size;
+        DisposeHandle(h);
+    }
+
+    Handle inPlace = filled(48 * MiB, 'x');  // shrunk, then grown within its storage
+    SetHandleSize(inPlace, 8 * MiB);
+    SetHandleSize(inPlace, 9 * MiB);
+    ASSERT_EQ(GetHandleSize(inPlace), 16 * MiB);
+    EXPECT_TRUE(holds(inPlace, 0, 8 * MiB, 'x'));
+    EXPECT_TRUE(holds(inPlace, 8 * MiB, 16 * MiB + 1, 0));
+    DisposeHandle(inPlace);
+
+    Handle moving = filled(20 * MiB, 'y');  // grown into the storage of a disposed block
+    DisposeHandle(filled(64 * MiB, 'x'));
+    SetHandleSize(moving, 21 * MiB);
+    ASSERT_EQ(GetHandleSize(moving), 40 * MiB);
+    EXPECT_TRUE(holds(moving, 0, 20 * MiB, 'y'));
+    EXPECT_TRUE(holds(moving, 20 * MiB, 40 * MiB + 1, 0));
+    DisposeHandle(moving);
+    EXPECT_EQ(MemLiveBlocks(), 0);
 }
