@@ -1,35 +1,43 @@
-// The code-table loops over plain arrays, each beside its plain twin: the twin states the
-// behaviour a unit at a time, the other is what the registered functions run, and tests
-// hold the two equal.
+// The code-table loops over plain memory, as a kernel family: the plain forms, in
+// charsets/code_tables.cpp, state the behaviour a unit at a time; the faster forms, in
+// charsets/code_page_kernels.cpp, are what the registered functions run, and tests hold
+// them equal.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The tables of ISO 8859-1 (false) or Windows-1252 (true): the unit of each byte, and the
-// two-level inverse (pageOf by a unit's high byte, -1 for none; byteOf by its low byte).
-const uint16_t *CodePageToUnicode(bool cp1252);
-const int16_t *CodePagePageOf(bool cp1252);
-const int16_t (*CodePageByteOf(bool cp1252))[256];
+#include "frame/cpu.h"
 
-// Write the unit of each of n bytes, in the processor's byte order, at out (2n bytes).
-// The unsuffixed forms here are the fastest this build has: SSE2 on x86-64, else eight
-// bytes (four units) at a time in ordinary integers, correct in either byte order.
-void CodePageDecodeUnits(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
-void CodePageDecodeUnitsPlain(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
-void CodePageDecodeUnitsWord(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
-#if defined(__SSE2__)
-void CodePageDecodeUnitsSse2(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out);
-#endif
-// Write the byte of each of count units (read bytewise from units) that has one; the
-// count written, at most count.
-size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16_t *pageOf,
-                           const int16_t (*byteOf)[256], char *out);
-size_t CodePageEncodeUnitsPlain(const unsigned char *units, size_t count, const int16_t *pageOf,
-                                const int16_t (*byteOf)[256], char *out);
-size_t CodePageEncodeUnitsWord(const unsigned char *units, size_t count, const int16_t *pageOf,
-                               const int16_t (*byteOf)[256], char *out);
-#if defined(__SSE2__)
-size_t CodePageEncodeUnitsSse2(const unsigned char *units, size_t count, const int16_t *pageOf,
-                               const int16_t (*byteOf)[256], char *out);
-#endif
+// One code page: the unit of each byte, and the two-level inverse (pageOf by a unit's
+// high byte, -1 for none; byteOf by its low byte, -1 for none).
+//
+// The faster forms rely on the shape both code pages share, which the tables' file
+// checks when it is compiled: bytes 0x00-0x7F and 0xA0-0xFF are their own units, in both
+// directions, and only 0x80-0x9F may differ. Where they do (Windows-1252), the units of
+// those 32 bytes are also kept split into low and high bytes, for lane lookups, and every
+// unit from U+0100 up that has a byte lies in [specialFirst, specialLast] or in
+// [specialFirst2, specialLast2]; U+0080 to U+009F then have no byte.
+struct CodePage {
+    const uint16_t *toUnicode;  // 256 entries
+    const int16_t *pageOf;      // 256 entries
+    const int16_t (*byteOf)[256];
+    bool c1Identity;            // 0x80-0x9F are their own units too (ISO 8859-1)
+    uint8_t c1Low[32], c1High[32];
+    uint16_t specialFirst, specialLast, specialFirst2, specialLast2;
+};
+
+// ISO 8859-1 (false) or Windows-1252 (true).
+const CodePage &CodePageOf(bool cp1252);
+
+struct CodePageKernels {
+    // Writes the unit of each of n bytes, in the processor's byte order, at out (2n bytes).
+    void (*decode)(const unsigned char *bytes, size_t n, const CodePage &page, char *out);
+    // Writes the byte of each of count units (read bytewise from units, at any alignment)
+    // that has one, and drops the others; the count written, at most count. out must hold
+    // count bytes: a fast form may store past what it counts, never past count.
+    size_t (*encode)(const unsigned char *units, size_t count, const CodePage &page, char *out);
+};
+
+extern const CodePageKernels kCodePagePlain;
+const CodePageKernels &CodePageKernelsFor(Isa isa);

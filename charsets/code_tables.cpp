@@ -7,15 +7,14 @@
 // checked there against that search. A unit that no byte maps to is dropped without a
 // trace; surrogate halves are among them, so a character above U+FFFF vanishes whole.
 //
+// The loops over the bytes or the units are a kernel family: the plain forms here state
+// what the faster ones in charsets/code_page_kernels.cpp do.
+//
 // Both directions write into a Memory Manager block of their own. The decoder's grows to
 // 1025 bytes past the write position (the block reports its real size, which may be
 // larger); the encoder's holds all it can write from the start.
 #include <array>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "charsets/charsets.h"
 #include "charsets/code_page_codec.h"
@@ -92,14 +91,48 @@ constexpr InverseTable<Pages> MakeInverse(const CodeTable &table) {
 constexpr auto kLatin1Inverse = MakeInverse<CountPages(Latin1ToUnicode)>(Latin1ToUnicode);
 constexpr auto kCp1252Inverse = MakeInverse<CountPages(Cp1252ToUnicode)>(Cp1252ToUnicode);
 
-struct CodePage {
-    const uint16_t *toUnicode;  // 256 entries
-    const int16_t *pageOf;      // 256 entries
-    const int16_t (*byteOf)[256];
+// The units from U+0100 up that a table's bytes hold, as the first and last of those
+// below U+1000 and of the others; {0xFFFF, 0xFFFF} for a group that is empty, as no
+// table holds U+FFFF.
+struct SpecialRanges {
+    uint16_t first, last, first2, last2;
 };
 
-constexpr CodePage kLatin1 = {Latin1ToUnicode.data(), kLatin1Inverse.pageOf, kLatin1Inverse.byteOf};
-constexpr CodePage kCp1252 = {Cp1252ToUnicode.data(), kCp1252Inverse.pageOf, kCp1252Inverse.byteOf};
+constexpr SpecialRanges SpecialsOf(const CodeTable &table) {
+    SpecialRanges r = {0xFFFF, 0, 0xFFFF, 0};
+    for (uint16_t unit : table) {
+        if (unit < 0x100) continue;
+        uint16_t &first = unit < 0x1000 ? r.first : r.first2, &last = unit < 0x1000 ? r.last : r.last2;
+        if (unit < first) first = unit;
+        if (unit > last) last = unit;
+    }
+    if (r.first > r.last) r.first = r.last = 0xFFFF;
+    if (r.first2 > r.last2) r.first2 = r.last2 = 0xFFFF;
+    return r;
+}
+
+template <size_t Pages>
+constexpr CodePage MakePage(const CodeTable &table, const InverseTable<Pages> &inverse) {
+    CodePage page{};
+    page.toUnicode = table.data();
+    page.pageOf = inverse.pageOf;
+    page.byteOf = inverse.byteOf;
+    page.c1Identity = true;
+    for (int i = 0; i < 32; ++i) {
+        page.c1Low[i] = static_cast<uint8_t>(table[0x80 + i] & 0xFF);
+        page.c1High[i] = static_cast<uint8_t>(table[0x80 + i] >> 8);
+        page.c1Identity = page.c1Identity && table[0x80 + i] == 0x80 + i;
+    }
+    const SpecialRanges r = SpecialsOf(table);
+    page.specialFirst = r.first;
+    page.specialLast = r.last;
+    page.specialFirst2 = r.first2;
+    page.specialLast2 = r.last2;
+    return page;
+}
+
+constexpr CodePage kLatin1 = MakePage(Latin1ToUnicode, kLatin1Inverse);
+constexpr CodePage kCp1252 = MakePage(Cp1252ToUnicode, kCp1252Inverse);
 
 // The byte of unit, or -1 when the code page has none.
 constexpr int32_t ByteOf(const CodePage &page, uint16_t unit) {
@@ -134,21 +167,38 @@ static_assert(ByteOf(kCp1252, 0x0081) < 0 && ByteOf(kLatin1, 0x0081) == 0x81, "U
 // Growth to 1025 bytes past the write position, whatever the size of the write.
 constexpr BlockGrowth GrowthPast(int32_t write) { return {0, 1025 - write}; }
 
-// ASCII is itself in both tables, which the fast paths below rely on.
-constexpr bool AsciiIsIdentity(const CodeTable &table) {
-    for (int b = 0; b < 0x80; ++b) {
-        if (table[b] != b) return false;
+// The shape the faster forms rely on (see CodePage): outside 0x80-0x9F every byte is its
+// own unit and every such unit its own byte; 0x80-0x9F are their own units in both
+// directions or in neither; and every other unit with a byte lies in the special ranges.
+constexpr bool HasTheSharedShape(const CodeTable &table, const CodePage &page) {
+    for (int b = 0; b < 256; ++b) {
+        const bool c1 = b >= 0x80 && b < 0xA0;
+        if (!c1 && (table[b] != b || ByteOf(page, static_cast<uint16_t>(b)) != b)) return false;
+        if (c1 && ByteOf(page, static_cast<uint16_t>(b)) != (page.c1Identity ? b : -1)) return false;
+        if (c1 && table[b] != (page.c1High[b - 0x80] << 8 | page.c1Low[b - 0x80])) return false;
     }
-    return true;
+    for (int high = 1; high < 256; ++high) {
+        if (page.pageOf[high] < 0) continue;
+        for (int low = 0; low < 256; ++low) {
+            const uint16_t unit = static_cast<uint16_t>(high << 8 | low);
+            const bool special = (unit >= page.specialFirst && unit <= page.specialLast) ||
+                                 (unit >= page.specialFirst2 && unit <= page.specialLast2);
+            if (ByteOf(page, unit) >= 0 && !special) return false;
+        }
+    }
+    return ByteOf(page, 0xFFFF) < 0;
 }
-static_assert(AsciiIsIdentity(Latin1ToUnicode) && AsciiIsIdentity(Cp1252ToUnicode), "ASCII maps to itself");
+static_assert(HasTheSharedShape(Latin1ToUnicode, kLatin1) && HasTheSharedShape(Cp1252ToUnicode, kCp1252),
+              "the faster forms' view of the code pages");
+static_assert(kLatin1.c1Identity && !kCp1252.c1Identity && kCp1252.specialFirst == 0x0152 &&
+                  kCp1252.specialLast == 0x02DC && kCp1252.specialFirst2 == 0x2013 && kCp1252.specialLast2 == 0x2122,
+              "Windows-1252's units beyond U+00FF");
 
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr uint64_t kUnitHighBits = 0xFF80FF80FF80FF80ULL;  // the same in either byte order
+const CodePageKernels &Kernels() { return IsaChosen<CodePageKernels, CodePageKernelsFor>(); }
 
 // Stores the bytes' units in the block, as many at a time as it holds; false (the block
 // gone) when it could not grow.
-bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const uint16_t *toUnicode) {
+bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const CodePage &page) {
     int32_t i = 0;
     while (i < n) {
         int64_t p = 2 * static_cast<int64_t>(i);
@@ -156,7 +206,7 @@ bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_
         int64_t fit = BlockRoom(*size, p, GrowthPast(2)) / 2;
         int32_t end = fit < n - i ? i + static_cast<int32_t>(fit) : n;
         HLock(*block);
-        CodePageDecodeUnits(bytes + i, static_cast<size_t>(end - i), toUnicode, **block + p);
+        Kernels().decode(bytes + i, static_cast<size_t>(end - i), page, **block + p);
         i = end;
         HUnlock(*block);
     }
@@ -172,7 +222,7 @@ HostString Decode(HostString s, const CodePage &page) {
     Handle block;
     int32_t size;
     if (!StartBlock(&block, &size, static_cast<int64_t>(n) + 1024)) return nullptr;
-    if (!DecodeInto(&block, &size, HostStringData(s), n, page.toUnicode)) return nullptr;
+    if (!DecodeInto(&block, &size, HostStringData(s), n, page)) return nullptr;
     return FinishBlock(&block, &size, 2 * n, EncodingUTF16);
 }
 
@@ -183,8 +233,7 @@ int32_t EncodeInto(Handle block, HostString u, const CodePage &page) {
     const unsigned char *units = HostStringData(u);
     int32_t count = HostStringLength(u) > 0 ? HostStringLength(u) / 2 : 0;  // a negative length holds no text
     HLock(block);
-    int32_t p = static_cast<int32_t>(
-        CodePageEncodeUnits(units, static_cast<size_t>(count), page.pageOf, page.byteOf, *block));
+    int32_t p = static_cast<int32_t>(Kernels().encode(units, static_cast<size_t>(count), page, *block));
     HUnlock(block);
     return p;
 }
@@ -206,136 +255,26 @@ HostString Encode(HostString s, const CodePage &page) {
     return FinishBlock(&block, &size, written, EncodingUnknown);
 }
 
-}  // namespace
-
-void CodePageDecodeUnitsPlain(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
-    for (size_t i = 0; i < n; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
+void PlainDecode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+    for (size_t i = 0; i < n; ++i, out += 2) memcpy(out, &page.toUnicode[bytes[i]], 2);
 }
 
-void CodePageDecodeUnitsWord(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
-    size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time are widened as they are; any other byte is looked up.
-        for (; n - i >= 8; i += 8, out += 16) {
-            uint64_t x;
-            memcpy(&x, bytes + i, 8);
-            if ((x & kHighBits) != 0) break;
-            uint16_t units[8];
-            for (int k = 0; k < 8; ++k) units[k] = bytes[i + k];
-            memcpy(out, units, 16);
-        }
-        size_t stop = n - i < 8 ? n : i + 8;
-        for (; i < stop; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
-    }
-}
-
-size_t CodePageEncodeUnitsPlain(const unsigned char *units, size_t count, const int16_t *pageOf,
-                                const int16_t (*byteOf)[256], char *out) {
+size_t PlainEncode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
     size_t p = 0;
     for (size_t i = 0; i < count; ++i) {
         uint16_t unit;
         memcpy(&unit, units + 2 * i, 2);
-        int16_t page = pageOf[unit >> 8];
-        int32_t byte = page < 0 ? -1 : byteOf[page][unit & 0xFF];
+        int32_t byte = ByteOf(page, unit);
         if (byte >= 0) out[p++] = static_cast<char>(byte);
     }
     return p;
 }
 
-size_t CodePageEncodeUnitsWord(const unsigned char *units, size_t count, const int16_t *pageOf,
-                               const int16_t (*byteOf)[256], char *out) {
-    size_t p = 0, i = 0;
-    while (i < count) {
-        // Four ASCII units at a time are narrowed as they are.
-        for (; count - i >= 4; i += 4, p += 4) {
-            uint64_t x;
-            memcpy(&x, units + 2 * i, 8);
-            if ((x & kUnitHighBits) != 0) break;
-            uint16_t u[4];
-            memcpy(u, &x, 8);
-            for (int k = 0; k < 4; ++k) out[p + k] = static_cast<char>(u[k]);
-        }
-        size_t stop = count - i < 4 ? count : i + 4;
-        p += CodePageEncodeUnitsPlain(units + 2 * i, stop - i, pageOf, byteOf, out + p);
-        i = stop;
-    }
-    return p;
-}
+}  // namespace
 
-#if defined(__SSE2__)
-// The same sixteen bytes, or eight units, at a time; x86-64 is little-endian, as the
-// units' interleaving with zero bytes assumes.
-void CodePageDecodeUnitsSse2(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
-    // Which bytes a table leaves as they are, beyond ASCII: every one (ISO 8859-1), all
-    // but 0x80-0x9F (Windows-1252), or not known; sixteen bytes that all stay as they
-    // are go over widened, the others are looked up one by one.
-    bool highSame = true, upperSame = true;
-    for (int b = 0x80; b < 0x100; ++b) {
-        bool same = toUnicode[b] == b;
-        highSame = highSame && same;
-        if (b >= 0xA0) upperSame = upperSame && same;
-    }
-    const __m128i zero = _mm_setzero_si128(), topThree = _mm_set1_epi8(static_cast<char>(0xE0)),
-                  c1 = _mm_set1_epi8(static_cast<char>(0x80));
-    size_t i = 0;
-    while (i < n) {
-        for (; n - i >= 16; i += 16, out += 32) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-            int looked;
-            if (highSame) {
-                looked = 0;
-            } else if (upperSame) {
-                looked = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, topThree), c1));  // 0x80-0x9F
-            } else {
-                looked = _mm_movemask_epi8(v);
-            }
-            if (looked != 0) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(v, zero));
-        }
-        size_t stop = n - i < 16 ? n : i + 16;
-        for (; i < stop; ++i, out += 2) memcpy(out, &toUnicode[bytes[i]], 2);
-    }
-}
+const CodePageKernels kCodePagePlain = {PlainDecode, PlainEncode};
 
-size_t CodePageEncodeUnitsSse2(const unsigned char *units, size_t count, const int16_t *pageOf,
-                               const int16_t (*byteOf)[256], char *out) {
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
-    size_t p = 0, i = 0;
-    while (i < count) {
-        for (; count - i >= 8; i += 8, p += 8) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + 2 * i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + p), _mm_packus_epi16(v, v));
-        }
-        size_t stop = count - i < 8 ? count : i + 8;
-        p += CodePageEncodeUnitsPlain(units + 2 * i, stop - i, pageOf, byteOf, out + p);
-        i = stop;
-    }
-    return p;
-}
-#endif
-
-void CodePageDecodeUnits(const unsigned char *bytes, size_t n, const uint16_t *toUnicode, char *out) {
-#if defined(__SSE2__)
-    CodePageDecodeUnitsSse2(bytes, n, toUnicode, out);
-#else
-    CodePageDecodeUnitsWord(bytes, n, toUnicode, out);
-#endif
-}
-
-size_t CodePageEncodeUnits(const unsigned char *units, size_t count, const int16_t *pageOf,
-                           const int16_t (*byteOf)[256], char *out) {
-#if defined(__SSE2__)
-    return CodePageEncodeUnitsSse2(units, count, pageOf, byteOf, out);
-#else
-    return CodePageEncodeUnitsWord(units, count, pageOf, byteOf, out);
-#endif
-}
-
-const uint16_t *CodePageToUnicode(bool cp1252) { return cp1252 ? kCp1252.toUnicode : kLatin1.toUnicode; }
-const int16_t *CodePagePageOf(bool cp1252) { return cp1252 ? kCp1252.pageOf : kLatin1.pageOf; }
-const int16_t (*CodePageByteOf(bool cp1252))[256] { return cp1252 ? kCp1252.byteOf : kLatin1.byteOf; }
+const CodePage &CodePageOf(bool cp1252) { return cp1252 ? kCp1252 : kLatin1; }
 
 extern "C" HostString EncodingToISO8859QLX(HostString s) { return Encode(s, kLatin1); }
 

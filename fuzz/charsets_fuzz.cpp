@@ -3,14 +3,18 @@
 // checked against it too; the byte-order marks against their model; the two
 // conversions are the host's. Texts for the encoders are built from code points that
 // the input picks among the ranges that matter: ASCII, the Latin-1 upper half, the
-// Windows-1252 characters, the rest of the plane and beyond it.
+// Windows-1252 characters, the rest of the plane and beyond it. Every code-table kernel
+// is held to its plain twin over the input and over the UTF-16 of that text.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "charsets/charsets.h"
+#include "charsets/code_page_codec.h"
+#include "frame/cpu.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/reference/code_pages.h"
 #include "tests/reference/markers.h"
@@ -175,6 +179,32 @@ void Markers(const std::string &bytes, uint32_t tag, int32_t kind) {
     }
 }
 
+// Every code-table kernel this processor runs against the plain one, over the input's
+// bytes as bytes and as units (at the input's alignment and one byte on), into outputs of
+// exactly the size the contract allows.
+void Kernels(const std::string &bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (Isa isa : kAllIsas) {
+        if (isa == Isa::Plain || !IsaSupported(isa)) continue;
+        const CodePageKernels &fast = CodePageKernelsFor(isa);
+        for (bool cp1252 : {false, true}) {
+            const CodePage &page = CodePageOf(cp1252);
+            std::vector<char> got(2 * bytes.size()), want(2 * bytes.size());
+            fast.decode(p, bytes.size(), page, got.data());
+            kCodePagePlain.decode(p, bytes.size(), page, want.data());
+            fuzz::Check(got == want, "a code-page decoder writes the units of its plain twin");
+            for (size_t skip : {size_t{0}, size_t{1}}) {
+                const size_t count = bytes.size() > skip ? (bytes.size() - skip) / 2 : 0;
+                std::vector<char> to(count), plain(count);
+                const size_t written = fast.encode(p + skip, count, page, to.data());
+                const size_t wanted = kCodePagePlain.encode(p + skip, count, page, plain.data());
+                fuzz::Check(written == wanted && std::equal(to.begin(), to.begin() + static_cast<long>(written), plain.begin()),
+                            "a code-page encoder writes the bytes of its plain twin");
+            }
+        }
+    }
+}
+
 constexpr uint32_t kTags[] = {EncodingUnknown, EncodingUTF8, EncodingUTF16, EncodingMacRoman, EncodingWindowsLatin1,
                               EncodingASCII, EncodingUTF32};
 
@@ -188,11 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t tag = kTags[shape % 7];
     const int32_t kind = static_cast<int8_t>(in.Byte()) % 9;
 
+    Kernels(bytes);
     Decoders(bytes, tag);
     Encoders(bytes, tag);
     const std::vector<uint32_t> text = PickText(in, 1 << 12);
     const std::string utf8 = reference::Utf8(text);
     Encoders(utf8, EncodingUTF8);
+    Kernels(devhost::ConvertBytes(utf8, EncodingUTF8, EncodingUTF16).value_or(""));
     if (shape & 0x80) {
         Encoders(devhost::ConvertBytes(utf8, EncodingUTF8, EncodingUTF16).value_or(""), EncodingUTF16);
     }
