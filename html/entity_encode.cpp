@@ -220,10 +220,151 @@ size_t EncodeUnitsFrom(const unsigned char *data, size_t n, size_t i, Utf16Write
     return i;
 }
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+// ---- Blocks of eight units --------------------------------------------------------------
+// Where the block surely has room, eight units are stored as they are and each unit among
+// them that needs work is then written over by its reference, with the units after it
+// stored again after the reference: no scan ends at a mark, and marks close together
+// (text outside ASCII, mark-up) cost no more than one reference each.
+
+// 10^k for each k to 8: the smallest value of k + 1 digits.
+constexpr uint32_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The eight decimal digits of value, below 10^8, as the units '0' to '9', the first digit
+// lowest. Each half of four digits, g, is divided by 1000, 100, 10 and 1 at once: 4g fits
+// a lane, a high multiply by a reciprocal and one by a power of two (a shift that differs
+// by lane) give the quotients exactly for every g below 10^4, and each quotient less ten
+// times the one before it is a digit.
+inline __m128i EightDigitUnits(uint32_t value) {
+    const uint32_t high = value / 10000;
+    const uint32_t low = value % 10000;
+    __m128i x = _mm_cvtsi32_si128(static_cast<int>(high | low << 16));
+    x = _mm_unpacklo_epi16(x, x);
+    x = _mm_unpacklo_epi32(x, x);  // high four times, then low four times
+    x = _mm_slli_epi16(x, 2);
+    const __m128i reciprocals = _mm_setr_epi16(8389, 5243, 3277, -32768, 8389, 5243, 3277, -32768);
+    const __m128i shifts = _mm_setr_epi16(128, 2048, -32768, -32768, 128, 2048, -32768, -32768);
+    const __m128i q = _mm_mulhi_epu16(_mm_mulhi_epu16(x, reciprocals), shifts);
+    const __m128i digits = _mm_sub_epi16(q, _mm_slli_epi64(_mm_mullo_epi16(q, _mm_set1_epi16(10)), 16));
+    return _mm_add_epi16(digits, _mm_set1_epi16('0'));
+}
+
+// For each bit length of a value, the count of decimal digits of the smallest value of
+// that length; a value of the length has that many digits or one more.
+struct DigitGuesses {
+    uint8_t of[33];
+};
+
+constexpr DigitGuesses MakeDigitGuesses() {
+    DigitGuesses guesses{};
+    for (int bits = 1; bits <= 32; ++bits) {
+        uint64_t smallest = uint64_t{1} << (bits - 1);
+        uint8_t digits = 0;
+        for (; smallest != 0; smallest /= 10) ++digits;
+        guesses.of[bits] = digits;
+    }
+    return guesses;
+}
+
+constexpr DigitGuesses kDigitGuesses = MakeDigitGuesses();
+
+// Writes '&#', the decimal digits of value (from 128 to 0x10FFFF), ';' at to, storing 20
+// bytes; gives the count of units. The value is scaled to eight digits so that its own
+// come first, and the ';' is stored over the zeros after them.
+inline int32_t PutDecimalReferenceSse2(uint32_t value, unsigned char *to) {
+    const int32_t guess = kDigitGuesses.of[32 - __builtin_clz(value)];
+    const int32_t digits = guess + (value >= kPowersOfTen[guess]);
+    const __m128i d = EightDigitUnits(value * kPowersOfTen[8 - digits]);
+    PutUnit(to, '&');
+    PutUnit(to + 2, '#');
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 4), d);
+    PutUnit(to + 4 + 2 * digits, ';');
+    return digits + 3;
+}
+
+// Bytes a block may write from its start: eight references of ten units and the units
+// stored after the last.
+constexpr int64_t kBlockReach = 2 * 8 * 10 + 16;
+
+// Units a block may read from its start: its eight, the low half of a pair that its last
+// unit begins, and the eight stored after that.
+constexpr size_t kBlockUnits = 17;
+
+// Encodes blocks of eight units from i, and the low half of a pair that a block's last
+// unit begins, while kBlockUnits are left from a block's start and kBlockReach bytes fit
+// the block unaided; gives where it stopped.
+size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    if (n < kBlockUnits) return i;
+    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    unsigned char *out = begin;
+    const unsigned char *const last = w->at + (w->unitEnd - kBlockReach);  // the last start with room
+    const size_t lastBase = n - kBlockUnits;
+    while (i <= lastBase && out <= last) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+        uint32_t marks = Sse2NeedsWork(x);
+        if (marks == 0) {
+            i += 8;
+            out += 16;
+            continue;
+        }
+        const size_t base = i;  // i is the first unit not yet written, and out where it goes
+        do {
+            const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
+            out += 2 * (at - i);
+            const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
+            const uint8_t row = HtmlEntityPages.rows[HtmlEntityPages.page[c >> 8]][c & 0xFF];
+            i = at + 1;
+            if (row != 0) {
+                const HtmlEntityUnits &reference = HtmlEncoderReferences.of[row];
+                memcpy(out, reference.units, 20);
+                out += 2 * reference.count;
+            } else {
+                uint32_t value = c;
+                if (IsHighSurrogate(c)) {
+                    const uint32_t low = UnitAt(data, static_cast<int32_t>(i));
+                    if (IsLowSurrogate(low)) {
+                        value = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                        ++i;
+                    }
+                }
+                out += 2 * PutDecimalReferenceSse2(value, out);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
+            marks &= ~0u << (2 * (i - base));
+        } while (marks != 0);
+        if (i < base + 8) {
+            out += 2 * (base + 8 - i);
+            i = base + 8;
+        }
+    }
+    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
+    return i;
+}
+
+void EncodeUnitsSse2(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    Utf16Writer w;
+    Utf16WriterOpen(&w, buffer);
+    size_t i = 0;
+    while (i < n && w.at != nullptr) {
+        i = EncodeBlocksSse2(data, i, n, &w);
+        if (i == n) break;
+        // Near the end of the text, or where the block may have to grow: a run and the
+        // work after it, each write going through the buffer's appends when it would not
+        // fit.
+        const size_t j = CopyRunSse2With<Sse2NeedsWork, ScanSse2>(data, i, n, &w);
+        if (j == n) break;
+        i = EncodeUnitsFrom(data, n, j, &w);
+    }
+    Utf16WriterClose(&w);
+}
+#endif
+
 constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;
 constexpr Utf16Pass kEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kEncodeSse2 = Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom>;
+constexpr Utf16Pass kEncodeSse2 = EncodeUnitsSse2;
 #endif
 
 }  // namespace

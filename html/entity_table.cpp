@@ -246,10 +246,25 @@ constexpr HtmlEntityUnitsTable ReferencesAsUnits() {
     return table;
 }
 
+constexpr HtmlEncoderUnitsTable EncoderReferences(const HtmlEntityUnitsTable &references) {
+    HtmlEncoderUnitsTable table{};
+    for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
+        HtmlEntityUnits &u = table.of[i + 1];
+        u = references.of[i];
+        if (HtmlEntityTable[i].code == '\'') {
+            const char16_t byNumber[] = u"&#39;";
+            for (int32_t k = 0; k < 10; ++k) u.units[k] = k < 5 ? byNumber[k] : 0;
+            u.count = 5;
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 constexpr HtmlCodePages HtmlEntityPages = RowsByPage();
 constexpr HtmlEntityUnitsTable HtmlEntityReferences = ReferencesAsUnits();
+constexpr HtmlEncoderUnitsTable HtmlEncoderReferences = EncoderReferences(HtmlEntityReferences);
 constexpr HtmlNameHash HtmlEntityNames = HashNames();
 
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {

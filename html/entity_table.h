@@ -54,6 +54,14 @@ struct HtmlEntityUnitsTable {
 };
 extern const HtmlEntityUnitsTable HtmlEntityReferences;
 
+// What the encoder writes for each row plus 1, as the code pages give it: the row's
+// reference, but '&#39;' for the apostrophe, which HTML 4.01 does not name. Place 0 is no
+// row.
+struct HtmlEncoderUnitsTable {
+    HtmlEntityUnits of[kHtmlEntityCount + 1];
+};
+extern const HtmlEncoderUnitsTable HtmlEncoderReferences;
+
 // Names by a hash of their packed letters; open addressing with linear probing, at a
 // quarter full.
 constexpr int32_t kHtmlNameSlotBits = 10;

@@ -155,3 +155,33 @@ TEST(EntityPasses, FastFormsDropEverythingWhenTheBlockCannotGrow) {
         EXPECT_EQ(MemLiveBlocks(), 0);
     }
 }
+
+// Every code unit and every surrogate pair, at every place in a block of eight: the
+// reference of each is written as its twin writes it (names, decimal digits of every
+// count from three to seven, the apostrophe, lone halves).
+TEST(EntityPasses, FastEncodersWriteEveryUnitAndPairAsTheTwin) {
+    std::vector<uint16_t> units;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+        units.push_back(static_cast<uint16_t>(c));
+        if (c % 7 == 0) units.push_back('a');
+    }
+    for (uint32_t high = 0xD800; high <= 0xDBFF; ++high) {
+        for (uint32_t low = 0xDC00; low <= 0xDFFF; ++low) {
+            units.push_back(static_cast<uint16_t>(high));
+            units.push_back(static_cast<uint16_t>(low));
+            if (low % 3 == 0) units.push_back('b');
+        }
+    }
+    const auto *data = reinterpret_cast<const unsigned char *>(units.data());
+    const auto n = static_cast<int32_t>(units.size());
+    for (Isa isa : ksweep::FastIsas()) {
+        SCOPED_TRACE(IsaName(isa));
+        const Written plain = RunPass(EncodeUnitsPlain, data, n, 2 * n + 4096);
+        const Written fast = RunPass(EncodeUnitsFor(isa), data, n, 2 * n + 4096);
+        ASSERT_EQ(fast.units.size(), plain.units.size());
+        EXPECT_TRUE(fast.units == plain.units);
+        EXPECT_EQ(fast.requests, plain.requests);
+        EXPECT_EQ(fast.lastAsked, plain.lastAsked);
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
