@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/large_pages.h"
+
 namespace {
 
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
@@ -37,13 +39,25 @@ void *TakeSpare(size_t size) {
     return nullptr;
 }
 
+// A fresh block this large is a mapping of its own (the C library's threshold for mapping
+// blocks stays below it, however it tunes itself), whose every page faults on its first
+// write: on large pages there are a few hundred times fewer faults, and the hint reaches
+// no other block's pages.
+void *Fresh(void *block, size_t bytes) {
+    if (block != nullptr && bytes >= kSpareFrom) platform::AskForLargePages(block, bytes);
+    return block;
+}
+
 }  // namespace
 
 void *HeapCalloc(size_t count, size_t size) {
     gRequests.fetch_add(1, kRelaxed);
     if (gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1) return nullptr;
     void *block = calloc(count, size);
-    if (block != nullptr) gLive.fetch_add(1, kRelaxed);
+    if (block != nullptr) {
+        Fresh(block, count * size);  // calloc checked the product
+        gLive.fetch_add(1, kRelaxed);
+    }
     return block;
 }
 
@@ -51,7 +65,7 @@ void *HeapAlloc(size_t size) {
     gRequests.fetch_add(1, kRelaxed);
     if (gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1) return nullptr;
     void *block = TakeSpare(size);
-    if (block == nullptr) block = malloc(size > 0 ? size : 1);
+    if (block == nullptr) block = Fresh(malloc(size > 0 ? size : 1), size);
     if (block != nullptr) gLive.fetch_add(1, kRelaxed);
     return block;
 }
