@@ -1,11 +1,11 @@
-// Relocatable blocks over the C heap. A Handle is the address of a block record's first
-// field, its master pointer, as on the Mac: code that holds the Handle follows the block
-// when it moves. Storage grows to at least twice its old size, so a caller that grows in
-// fixed steps reallocates only a logarithmic number of times; GetHandleSize reports what
-// is really held.
+// Relocatable blocks over the C heap, and over mappings of their own for large storage. A
+// Handle is the address of a block record's first field, its master pointer, as on the
+// Mac: code that holds the Handle follows the block when it moves. Storage grows to at
+// least twice its old size, so a caller that grows in fixed steps reallocates only a
+// logarithmic number of times; GetHandleSize reports what is really held.
 #include "platform/memory_manager.h"
 
-#include <malloc.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +20,7 @@ struct Block {
     Ptr data;  // must stay first: a Handle points here
     int32_t size;
     int32_t locks;
+    bool mapped;  // large storage: a mapping of its own (below), else the C heap's
 };
 
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
@@ -38,77 +39,169 @@ bool RequestFails() {
 
 Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
 
+constexpr size_t kLargePage = platform::kLargePage;
+
+// Large storage is a mapping of whole large pages that begins on a large-page boundary,
+// so that it can grow by moving its page tables rather than its bytes (mremap), and its
+// large pages move whole. The record at its start says how long it is and how far any
+// block may have written into it: past that mark the pages were never given to a block
+// and are still the kernel's zeros, so clearing storage stops there.
+struct Mapping {
+    size_t length;  // of the whole mapping, record included
+    size_t dirty;   // the bytes of storage from its start that may be other than zero
+};
+constexpr size_t kRecord = 64;  // keeps the storage on a cache line of its own
+
+Mapping *MappingOf(Ptr data) { return reinterpret_cast<Mapping *>(data - kRecord); }
+size_t RoomOf(Ptr data) { return MappingOf(data)->length - kRecord; }
+
+// Makes bytes [from, to) of the storage read as zero, for a block that may write up to to.
+void Clear(Ptr data, size_t from, size_t to) {
+    Mapping *m = MappingOf(data);
+    if (from < m->dirty) memset(data + from, 0, (to < m->dirty ? to : m->dirty) - from);
+    if (to > m->dirty) m->dirty = to;
+}
+
+// The length of a mapping for storage of bytes; 0 when there is no such length.
+size_t LengthFor(size_t bytes) {
+    if (bytes > SIZE_MAX - kRecord - 2 * kLargePage) return 0;
+    return (bytes + kRecord + kLargePage - 1) & ~(kLargePage - 1);
+}
+
+// A fresh mapping of length bytes on a large-page boundary, or nil.
+void *MapAligned(size_t length) {
+    const size_t reserved = length + kLargePage;
+    void *p = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = (at + kLargePage - 1) & ~(kLargePage - 1);
+    if (start > at) munmap(p, start - at);
+    munmap(reinterpret_cast<void *>(start + length), kLargePage - (start - at));
+    platform::AskForLargePages(reinterpret_cast<void *>(start), length);
+    return reinterpret_cast<void *>(start);
+}
+
+// Fresh large storage of at least bytes, all zero, or nil.
+Ptr MapStorage(size_t bytes) {
+    const size_t length = LengthFor(bytes);
+    void *p = length != 0 ? MapAligned(length) : nullptr;
+    if (p == nullptr) return nullptr;
+    Mapping *m = static_cast<Mapping *>(p);
+    m->length = length;
+    m->dirty = 0;
+    return static_cast<Ptr>(p) + kRecord;
+}
+
+void Unmap(Ptr data) { munmap(MappingOf(data), MappingOf(data)->length); }
+
+// The storage grown to at least bytes, its pages moved rather than copied, or nil where
+// the system cannot (the storage is then as it was). It grows where it lies if the
+// addresses after it are free, else moves onto a fresh place on a large-page boundary.
+Ptr RemapStorage(Ptr data, size_t bytes) {
+#if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
+    Mapping *m = MappingOf(data);
+    const size_t old = m->length;
+    const size_t length = LengthFor(bytes);
+    if (length == 0) return nullptr;
+    void *p = mremap(m, old, length, 0);
+    if (p == MAP_FAILED) {
+        void *to = MapAligned(length);  // a place held for the move, which replaces it
+        if (to == nullptr) return nullptr;
+        p = mremap(m, old, length, MREMAP_MAYMOVE | MREMAP_FIXED, to);
+        if (p == MAP_FAILED) {
+            munmap(to, length);
+            return nullptr;
+        }
+    }
+    platform::AskForLargePages(p, length);
+    static_cast<Mapping *>(p)->length = length;
+    return static_cast<Ptr>(p) + kRecord;
+#else
+    (void)data;
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
 // The storage of one disposed block of 4 MiB to 128 MiB is kept for the next large block
-// it fits. Fresh storage that large is mapped afresh by the C library, and faulting its
-// pages in costs more than the work that fills them; zeroing storage that is mapped already
-// is a fraction of that. Storage is taken only by a block that needs about half of it or
-// more (the C library's own overhead aside), so that a small block never holds a large
-// spare, while a block that has doubled once finds its room there the next time.
+// it fits. Fresh storage that large faults its pages in while the block is written, which
+// costs more than the work that fills them; clearing storage that is mapped already is a
+// fraction of that. Storage is taken only by a block that needs about half of it or more
+// (the rounding to large pages aside), so that a small block never holds a large spare,
+// while a block that has doubled once finds its room there the next time.
 constexpr size_t kSpareFrom = platform::kLargeBlock;
 constexpr size_t kSpareUpTo = size_t{128} << 20;
-constexpr size_t kLargePage = platform::kLargePage;
 std::atomic<Ptr> gSpare{nullptr};
 
-// Storage of at least bytes, the spare if it fits, or nil; its contents are undefined.
+// Large storage of at least bytes, the spare if it fits, or nil; its contents are undefined.
 Ptr TakeSpare(size_t bytes) {
-    if (bytes < kSpareFrom || gSpare.load(kRelaxed) == nullptr) return nullptr;
+    if (gSpare.load(kRelaxed) == nullptr) return nullptr;
     Ptr spare = gSpare.exchange(nullptr, std::memory_order_acquire);
     if (spare == nullptr) return nullptr;
-    const size_t room = malloc_usable_size(spare);
+    const size_t room = RoomOf(spare);
     if (room >= bytes && room / 2 <= bytes + kLargePage) return spare;
-    free(spare);
+    Unmap(spare);
     return nullptr;
 }
 
-void GiveBack(Ptr data) {
-    const size_t room = malloc_usable_size(data);
-    if (room >= kSpareFrom && room <= kSpareUpTo) {
-        // The storage kept before, if any, goes to the C library instead.
+Ptr LargeStorage(size_t bytes) {
+    Ptr spare = TakeSpare(bytes);
+    return spare != nullptr ? spare : MapStorage(bytes);
+}
+
+void GiveBack(Ptr data, bool mapped) {
+    if (!mapped) {
+        free(data);
+        return;
+    }
+    if (RoomOf(data) <= kSpareUpTo) {
+        // The storage kept before, if any, is unmapped instead.
         data = gSpare.exchange(data, std::memory_order_acq_rel);
         if (data == nullptr) return;
     }
-    free(data);
+    Unmap(data);
 }
 
-// Zero-filled storage of bytes, or nil.
-Ptr ZeroedStorage(size_t bytes) {
-    Ptr spare = TakeSpare(bytes);
-    if (spare != nullptr) {
-        memset(spare, 0, bytes);
-        return spare;
-    }
-    Ptr fresh = static_cast<Ptr>(calloc(bytes, 1));
-    if (fresh != nullptr) platform::AskForLargePages(fresh, bytes);
-    return fresh;
+// Zero-filled storage of bytes for block, or nil.
+Ptr ZeroedStorage(Block *block, size_t bytes) {
+    block->mapped = bytes >= kSpareFrom;
+    if (!block->mapped) return static_cast<Ptr>(calloc(bytes, 1));
+    Ptr storage = LargeStorage(bytes);
+    if (storage != nullptr) Clear(storage, 0, bytes);
+    return storage;
 }
 
 // The storage of a block grown from size to target bytes, zero past size, or nil (the
 // old storage kept) when memory is short. Large storage grows in place where its room
-// allows, else moves into the spare or fresh storage on large pages: realloc would move
-// its pages where they lose the large pages, or copy them into small ones, either way
-// several times the cost of one copy.
-Ptr GrownStorage(Ptr data, int32_t size, int64_t target) {
+// allows, else its mapping grows; where the system cannot, it moves into the spare or
+// fresh storage. Small storage growing large moves into large storage.
+Ptr GrownStorage(Block *block, int64_t target) {
+    Ptr data = block->data;
+    const size_t size = static_cast<size_t>(block->size);
     const size_t bytes = static_cast<size_t>(target) + 1;
-    if (bytes >= platform::kLargeBlock) {
-        if (malloc_usable_size(data) >= bytes) {
-            memset(data + size, 0, bytes - static_cast<size_t>(size));
+    if (bytes < kSpareFrom && !block->mapped) {
+        Ptr grown = static_cast<Ptr>(realloc(data, bytes));
+        if (grown != nullptr) memset(grown + size, 0, bytes - size);
+        return grown;
+    }
+    if (block->mapped) {
+        if (RoomOf(data) >= bytes) {
+            Clear(data, size, bytes);
             return data;
         }
-        Ptr moved = TakeSpare(bytes);
-        if (moved != nullptr) {
-            memset(moved + size, 0, bytes - static_cast<size_t>(size));
-        } else {
-            moved = static_cast<Ptr>(calloc(bytes, 1));
-            if (moved == nullptr) return nullptr;
-            platform::AskForLargePages(moved, bytes);
+        Ptr grown = RemapStorage(data, bytes);
+        if (grown != nullptr) {
+            Clear(grown, size, bytes);
+            return grown;
         }
-        memcpy(moved, data, static_cast<size_t>(size));
-        GiveBack(data);
-        return moved;
     }
-    Ptr grown = static_cast<Ptr>(realloc(data, bytes));
-    if (grown != nullptr) memset(grown + size, 0, bytes - static_cast<size_t>(size));
-    return grown;
+    Ptr moved = LargeStorage(bytes);
+    if (moved == nullptr) return nullptr;
+    Clear(moved, size, bytes);
+    memcpy(moved, data, size);
+    GiveBack(data, block->mapped);
+    block->mapped = true;
+    return moved;
 }
 
 }  // namespace
@@ -119,7 +212,7 @@ Handle NewHandle(int32_t size) {
     Block *block = static_cast<Block *>(malloc(sizeof(Block)));
     if (block == nullptr) return nullptr;
     // One spare byte, so that a block of size 0 still has storage of its own.
-    block->data = ZeroedStorage(static_cast<size_t>(size) + 1);
+    block->data = ZeroedStorage(block, static_cast<size_t>(size) + 1);
     if (block->data == nullptr) {
         free(block);
         return nullptr;
@@ -142,7 +235,7 @@ void SetHandleSize(Handle h, int32_t size) {
     int64_t grown = static_cast<int64_t>(block->size) * 2;
     int64_t target = grown > size ? grown : size;
     if (target > INT32_MAX) target = INT32_MAX;
-    Ptr data = GrownStorage(block->data, block->size, target);
+    Ptr data = GrownStorage(block, target);
     if (data == nullptr) return;
     block->data = data;
     block->size = static_cast<int32_t>(target);
@@ -161,7 +254,7 @@ void HUnlock(Handle h) {
 void DisposeHandle(Handle h) {
     if (h == nullptr) return;
     Block *block = BlockOf(h);
-    GiveBack(block->data);
+    GiveBack(block->data, block->mapped);
     free(block);
     gLive.fetch_sub(1, kRelaxed);
 }
