@@ -2,9 +2,13 @@
 // encoding must have whatever the model says (the output alphabet; line lengths, bytes
 // and breaks), and decoding what was encoded gives the input back (quoted-printable
 // gives each line break as one LF). The first bytes pick options and the line length.
+// Every URL coder form this processor runs is held to its plain twin in both options.
+#include <cstring>
+
 #include "fuzz/fuzz_support.h"
 #include "tests/reference/transfer.h"
 #include "transfer/transfer.h"
+#include "transfer/url_codec.h"
 
 namespace {
 
@@ -52,6 +56,27 @@ void Url(const std::string &text, int32_t options) {
         fuzz::Check(t.nil || t.encoding == EncodingUnknown, "URL decoding tagged binary");
     }
     devhost::Release(s);
+}
+
+void UrlForms(const std::string &text) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t n = text.size();
+    // Exactly the room each contract gives (n + 1 for the decoder, whose n may be 0), so
+    // that the sanitizer sees a store past it.
+    std::vector<unsigned char> wantEncoded(3 * n + 4), wantDecoded(n + 1), encoded(3 * n + 4), decoded(n + 1);
+    for (bool form : {false, true}) {
+        const size_t encodedLength = UrlEncodeBytesPlain(p, n, form, wantEncoded.data());
+        const size_t decodedLength = UrlDecodeBytesPlain(p, n, form, wantDecoded.data());
+        for (Isa isa : kAllIsas) {
+            if (!IsaSupported(isa)) continue;
+            fuzz::Check(UrlEncodeBytesFor(isa)(p, n, form, encoded.data()) == encodedLength &&
+                            memcmp(encoded.data(), wantEncoded.data(), encodedLength) == 0,
+                        "URL encoding form against its plain twin");
+            fuzz::Check(UrlDecodeBytesFor(isa)(p, n, form, decoded.data()) == decodedLength &&
+                            memcmp(decoded.data(), wantDecoded.data(), decodedLength) == 0,
+                        "URL decoding form against its plain twin");
+        }
+    }
 }
 
 // Every line within the length's allowance (once an escape fits, from 5), only printable
@@ -116,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (shape & 2) lineLen = in.Int32();
     const std::string text = in.Rest();
     Url(text, options);
+    UrlForms(text);
     QuotedPrintable(text, lineLen);
     fuzz::CheckNothingLeft(0);
     return 0;

@@ -63,7 +63,7 @@ static_assert(CountLiterals(kUrlEscapeForm) == 69, "68 unescaped characters and 
 
 const UrlEscapeEntries &UrlEscapeTable(bool form) { return form ? kUrlEscapeForm : kUrlEscapePlain; }
 
-// The same entries packed for the fast encoder: one 32-bit load gives the text in its
+// The same entries packed for the word form: one 32-bit load gives the text in its
 // first three bytes in memory order and the length in the fourth, so storing the word
 // writes the text and a byte past it that the next entry overwrites (or that lies past
 // the output, within the bound).
@@ -122,7 +122,7 @@ size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigne
     return static_cast<size_t>(w - out);
 }
 
-size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+size_t UrlEncodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     const uint32_t *e = (form ? kUrlPackedForm : kUrlPackedPlain).entry;
     unsigned char *w = out;
     // Every entry is stored whole and the write position moves by its length, so no
@@ -145,6 +145,147 @@ size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned cha
     }
     return static_cast<size_t>(w - out);
 }
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+namespace {
+
+// The vector encoder tells literals from escapes without the packed entries: for each
+// low nibble, a byte whose bit h is set where the character 16h + low is written as
+// itself. Both are computed from the entries, so the two option tables stay the one
+// statement of which bytes are escaped; the checks below pin what the vector form
+// assumes of them: no byte from 0x80 up is literal, a literal is written as itself but
+// for the space (whose text is taken from its entry), and an escape is '%' and the
+// byte's two digits.
+struct UrlLiteralBits {
+    uint8_t byLow[16];
+};
+
+constexpr UrlLiteralBits BuildUrlLiteralBits(const UrlEscapeEntries &table) {
+    UrlLiteralBits bits{};
+    for (int c = 0; c < 0x80; ++c) {
+        if (table.entry[c].length == 1) bits.byLow[c & 15] = static_cast<uint8_t>(bits.byLow[c & 15] | 1 << (c >> 4));
+    }
+    return bits;
+}
+
+constexpr bool VectorFormHolds(const UrlEscapeEntries &table) {
+    for (int c = 0; c < 256; ++c) {
+        const UrlEscapeEntry &e = table.entry[c];
+        if (e.length == 1 && (c >= 0x80 || (c != ' ' && e.text[0] != static_cast<char>(c)))) return false;
+        if (e.length == 3 && (e.text[0] != '%' || e.text[1] != kHexDigits[c >> 4] || e.text[2] != kHexDigits[c & 15]))
+            return false;
+        if (e.length != 1 && e.length != 3) return false;
+    }
+    return true;
+}
+
+static_assert(VectorFormHolds(kUrlEscapePlain) && VectorFormHolds(kUrlEscapeForm));
+
+constexpr UrlLiteralBits kUrlLiteralPlain = BuildUrlLiteralBits(kUrlEscapePlain);
+constexpr UrlLiteralBits kUrlLiteralForm = BuildUrlLiteralBits(kUrlEscapeForm);
+
+// The bit for each high nibble, none from 8 up, where no byte is literal.
+constexpr uint8_t kUrlHighBit[16] = {1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Eight input bytes expand to 8 to 24 output bytes, written with one 32-byte store. The
+// sources are two vectors holding the same sixteen bytes in both halves (the shuffle
+// stays within a half): the text and high digit of each byte in pairs, and the low
+// digits. For each escape mask of the eight (bit j for byte j), the shuffle from each
+// source (0x80 writes zero, so the two are merged with an OR) and the length written.
+struct UrlExpandTable {
+    alignas(64) uint8_t shuffle[256][2][32];
+    uint8_t length[256];
+};
+
+constexpr UrlExpandTable BuildUrlExpandTable() {
+    UrlExpandTable t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        for (unsigned k = 0; k < 32; ++k) t.shuffle[m][0][k] = t.shuffle[m][1][k] = 0x80;
+        unsigned k = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            t.shuffle[m][0][k] = static_cast<uint8_t>((2 * j) & 15);
+            ++k;
+            if ((m >> j & 1) != 0) {
+                t.shuffle[m][0][k] = static_cast<uint8_t>((2 * j + 1) & 15);
+                t.shuffle[m][1][k + 1] = static_cast<uint8_t>(j);
+                k += 2;
+            }
+        }
+        t.length[m] = static_cast<uint8_t>(k);
+    }
+    return t;
+}
+
+constexpr UrlExpandTable kUrlExpand = BuildUrlExpandTable();
+static_assert(kUrlExpand.length[0] == 8 && kUrlExpand.length[0xFF] == 24 && kUrlExpand.length[0x81] == 12);
+
+RBSTRINGS_TARGET_AVX2 inline __m256i Broadcast16(const uint8_t *bytes) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)));
+}
+
+// Writes the eight bytes whose escape mask is m and returns where the next ones go.
+RBSTRINGS_TARGET_AVX2 inline unsigned char *UrlExpandEight(__m256i textHigh, __m256i lowDigits, unsigned m,
+                                                           unsigned char *w) {
+    const __m256i fromPairs = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.shuffle[m][0]));
+    const __m256i fromLow = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.shuffle[m][1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), _mm256_or_si256(_mm256_shuffle_epi8(textHigh, fromPairs),
+                                                                        _mm256_shuffle_epi8(lowDigits, fromLow)));
+    return w + kUrlExpand.length[m];
+}
+
+// Encodes blocks of 32 bytes from the start of in while 34 remain, writing from w; gives
+// the input taken in *done and returns where the rest goes. Where the space is escaped,
+// an escape's '%' is the only text that is not the byte itself, so one blend fewer.
+template <bool kSpaceIsLiteral>
+RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, size_t n, const UrlEscapeEntries &table,
+                                                      const UrlLiteralBits &bits, unsigned char *w, size_t *done) {
+    const __m256i byLow = Broadcast16(bits.byLow);
+    const __m256i highBit = Broadcast16(kUrlHighBit);
+    const __m256i digits = Broadcast16(reinterpret_cast<const uint8_t *>(kHexDigits));
+    const __m256i nibble = _mm256_set1_epi8(0x0F), percent = _mm256_set1_epi8('%'), space = _mm256_set1_epi8(' ');
+    const __m256i spaceText = _mm256_set1_epi8(table.entry[0x20].text[0]);
+    size_t i = 0;
+    // Thirty-two bytes at a time, with no branch on the text: each byte is classed by its
+    // two nibbles, gets its text ('%' for an escape) and both digits, and each eight are
+    // gathered by their escape mask. Every store writes 32 bytes, up to 24 past what its
+    // eight bytes give, which the next store overwrites. A block's last store ends at
+    // most 3 * 24 + 32 bytes past where the block starts writing (at most 3i), so 34
+    // bytes must remain for it to stay within 3n + 4.
+    while (n - i >= 34) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i low = _mm256_and_si256(v, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        const __m256i literal = _mm256_and_si256(_mm256_shuffle_epi8(byLow, low), _mm256_shuffle_epi8(highBit, high));
+        const __m256i escape = _mm256_cmpeq_epi8(literal, _mm256_setzero_si256());
+        __m256i text = _mm256_blendv_epi8(v, percent, escape);
+        if (kSpaceIsLiteral) text = _mm256_blendv_epi8(text, spaceText, _mm256_cmpeq_epi8(v, space));
+        const __m256i highDigit = _mm256_shuffle_epi8(digits, high), lowDigit = _mm256_shuffle_epi8(digits, low);
+        // Pairs of bytes 0-7 and 16-23 in the halves of pairs0, 8-15 and 24-31 in pairs1;
+        // each source then copies one half across both.
+        const __m256i pairs0 = _mm256_unpacklo_epi8(text, highDigit), pairs1 = _mm256_unpackhi_epi8(text, highDigit);
+        const __m256i low0 = _mm256_permute4x64_epi64(lowDigit, 0x44), low1 = _mm256_permute4x64_epi64(lowDigit, 0xEE);
+        const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(escape));
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0x44), low0, mask & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0x44), _mm256_srli_si256(low0, 8), mask >> 8 & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0xEE), low1, mask >> 16 & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0xEE), _mm256_srli_si256(low1, 8), mask >> 24, w);
+        i += 32;
+    }
+    *done = i;
+    return w;
+}
+
+}  // namespace
+
+RBSTRINGS_TARGET_AVX2 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const UrlEscapeEntries &table = UrlEscapeTable(form);
+    const UrlLiteralBits &bits = form ? kUrlLiteralForm : kUrlLiteralPlain;
+    size_t done = 0;
+    unsigned char *w = table.entry[0x20].length == 1 ? UrlEncodeVectors<true>(in, n, table, bits, out, &done)
+                                                     : UrlEncodeVectors<false>(in, n, table, bits, out, &done);
+    return static_cast<size_t>(w - out) + UrlEncodeBytesWord(in + done, n - done, form, w);
+}
+#endif
 
 size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     unsigned char *w = out;
@@ -371,7 +512,7 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
 namespace {
 
 struct UrlDecodeKernels {
-    size_t (*decode)(const unsigned char *, size_t, bool, unsigned char *);
+    UrlBytesForm decode;
 };
 
 constexpr UrlDecodeKernels kUrlDecodePlain = {UrlDecodeBytesPlain};
@@ -389,6 +530,8 @@ const UrlDecodeKernels &UrlDecodeKernelsFor(Isa isa) {
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     return IsaChosen<UrlDecodeKernels, UrlDecodeKernelsFor>().decode(in, n, form, out);
 }
+
+UrlBytesForm UrlDecodeBytesFor(Isa isa) { return UrlDecodeKernelsFor(isa).decode; }
 #else
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
 #if defined(__SSE2__)
@@ -397,7 +540,39 @@ size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned cha
     return UrlDecodeBytesWord(in, n, form, out);
 #endif
 }
+
+UrlBytesForm UrlDecodeBytesFor(Isa isa) {
+#if defined(__SSE2__)
+    if (isa != Isa::Plain && isa != Isa::Word) return UrlDecodeBytesSse2;
 #endif
+    return isa == Isa::Plain ? UrlDecodeBytesPlain : UrlDecodeBytesWord;
+}
+#endif
+
+namespace {
+
+struct UrlEncodeKernels {
+    UrlBytesForm encode;
+};
+
+constexpr UrlEncodeKernels kUrlEncodePlain = {UrlEncodeBytesPlain};
+constexpr UrlEncodeKernels kUrlEncodeWord = {UrlEncodeBytesWord};
+#if defined(RBSTRINGS_HAVE_SSE2)
+constexpr UrlEncodeKernels kUrlEncodeAvx2 = {UrlEncodeBytesAvx2};
+#endif
+
+// SSE2 alone has no byte shuffle, so there the packed entries are the fastest form.
+const UrlEncodeKernels &UrlEncodeKernelsFor(Isa isa) {
+    return *IsaPick<UrlEncodeKernels>(isa, &kUrlEncodePlain, &kUrlEncodeWord, nullptr, RBSTRINGS_IF_SSE2(&kUrlEncodeAvx2));
+}
+
+}  // namespace
+
+UrlBytesForm UrlEncodeBytesFor(Isa isa) { return UrlEncodeKernelsFor(isa).encode; }
+
+size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    return IsaChosen<UrlEncodeKernels, UrlEncodeKernelsFor>().encode(in, n, form, out);
+}
 
 namespace {
 

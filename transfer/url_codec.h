@@ -6,9 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// Both write the encoding of n bytes and return its length; out holds 3n + 4 bytes.
+#include "frame/cpu.h"
+
+// Each writes the encoding of n bytes and returns its length; out holds 3n + 4 bytes.
+// UrlEncodeBytes is the fastest form this processor runs: on x86-64 AVX2 where the
+// processor has it; elsewhere the packed entries a byte at a time (correct in either
+// byte order).
 size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
+size_t UrlEncodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out);
+#if defined(__x86_64__)
+// Only where IsaSupported(Isa::Avx2).
+size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out);
+#endif
+
 // Each writes the decoding of n bytes into out (n bytes suffice) and returns its length.
 // UrlDecodeBytes is the fastest form this processor runs: on x86-64 AVX2 where the
 // processor has it, else SSE2; elsewhere eight bytes at a time in ordinary integers
@@ -23,3 +34,8 @@ size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned
 // Only where IsaSupported(Isa::Avx2).
 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out);
 #endif
+
+using UrlBytesForm = size_t (*)(const unsigned char *in, size_t n, bool form, unsigned char *out);
+// The form each coder runs for isa: the best at or below it that is built and runs here.
+UrlBytesForm UrlEncodeBytesFor(Isa isa);
+UrlBytesForm UrlDecodeBytesFor(Isa isa);

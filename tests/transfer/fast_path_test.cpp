@@ -19,15 +19,35 @@ std::string rbtest_first_bytes(const std::string &s) {
     return "starting '" + t + "'";
 }
 
+// Every form in each option, so that each option's table reaches the vector classes.
 TEST(UrlFastPath, EncoderMatchesItsTwin) {
-    for (bool form : {false, true}) {
-        twins::ForEachInput(std::string_view(" +%!*-.@_~/\x7F\x80\xFF" "aZ09", 17), 'a',
-                            [&](const unsigned char *in, size_t n, const std::string &trace) {
-                                std::vector<unsigned char> fast(3 * n + 4), plain(3 * n + 4);
-                                size_t length = UrlEncodeBytesPlain(in, n, form, plain.data());
-                                ASSERT_EQ(UrlEncodeBytes(in, n, form, fast.data()), length) << trace;
-                                ASSERT_EQ(0, memcmp(fast.data(), plain.data(), length)) << trace << ", form " << form;
-                            });
+    for (Isa isa : ksweep::FastIsas()) {
+        const UrlBytesForm encode = UrlEncodeBytesFor(isa);
+        for (bool form : {false, true}) {
+            twins::ForEachInput(std::string_view(" +%!*-.@_~/\x7F\x80\xFF" "aZ09", 17), 'a',
+                                [&](const unsigned char *in, size_t n, const std::string &trace) {
+                                    // Exactly the room the contract gives, so that a store past it is caught.
+                                    std::vector<unsigned char> fast(3 * n + 4), plain(3 * n + 4);
+                                    size_t length = UrlEncodeBytesPlain(in, n, form, plain.data());
+                                    ASSERT_EQ(encode(in, n, form, fast.data()), length) << trace << ", " << IsaName(isa);
+                                    ASSERT_EQ(0, memcmp(fast.data(), plain.data(), length))
+                                        << trace << ", form " << form << ", " << IsaName(isa);
+                                });
+            // Nothing but escapes writes the most: each length against the exact room.
+            for (size_t n = 0; n <= 100; ++n) {
+                std::vector<unsigned char> in(n, '%'), fast(3 * n + 4), plain(3 * n + 4);
+                size_t length = UrlEncodeBytesPlain(in.data(), n, form, plain.data());
+                ASSERT_EQ(encode(in.data(), n, form, fast.data()), length);
+                ASSERT_EQ(0, memcmp(fast.data(), plain.data(), length)) << "escapes only, length " << n << ", " << IsaName(isa);
+            }
+            // Each byte value in the vector loop, not just where a random draw puts it.
+            std::vector<unsigned char> all(512);
+            for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<unsigned char>(k < 256 ? k : 511 - k);
+            std::vector<unsigned char> fast(3 * all.size() + 4), plain(3 * all.size() + 4);
+            size_t length = UrlEncodeBytesPlain(all.data(), all.size(), form, plain.data());
+            ASSERT_EQ(encode(all.data(), all.size(), form, fast.data()), length) << IsaName(isa);
+            EXPECT_EQ(0, memcmp(fast.data(), plain.data(), length)) << "every byte, form " << form << ", " << IsaName(isa);
+        }
     }
 }
 
