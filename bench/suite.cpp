@@ -5,6 +5,7 @@
 // checked once against the plain model before it counts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,7 @@ struct Prepared {
     std::vector<HostString> coreExtraPointers;
     std::string checkError;
     std::string checkKind;  // "model" or "host"
+    std::string results[2];  // the development host's results for the first and last input
 
     ~Prepared() { Drop(); }
     void Drop() {
@@ -178,6 +180,7 @@ Prepared &PrepareRow(size_t row) {
         Out dev = Run(entry, in, in.devSecond, prepared.devExtras, false);
         std::string devText = ResultText(entry, dev, false);
         if (!entry.scalar) devhost::Release(dev.s);
+        prepared.results[k == 0 ? 0 : 1] = devText;
         std::string expected = devText;
         if (entry.model) {
             expected = entry.model(in.arg, in.second);
@@ -581,6 +584,92 @@ void AddRows() {
     }
 }
 
+// ---- The inputs of the interpreters' peers -------------------------------------------------
+// scripts/bench --peers times PHP, Python and Node over the very bytes the table's rows take.
+// Each row's inputs go into DIR, one file for each set of inputs (rows that take the same
+// windows share it), with the development host's results for the first and the last input,
+// against which a peer's results are checked; DIR/manifest.json says which file is which.
+std::string Json(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool WriteBytes(const std::string &path, const std::vector<std::string_view> &parts) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = true;
+    for (std::string_view p : parts) ok = ok && std::fwrite(p.data(), 1, p.size(), f) == p.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// rows: the table's numbers, or empty for every row of the table (the sweeps have no peers).
+int WritePeerInputs(const std::string &dir, const std::vector<size_t> &rows) {
+    std::map<std::string, std::string> sets;  // what makes a set of inputs -> its file
+    std::string manifest = "{\"rows\": [\n", setLengths;
+    bool first = true;
+    for (size_t row = 0; row < TableRows().size(); ++row) {
+        const TableRow &entry = TableRows()[row];
+        if (entry.function.rfind("sweep ", 0) == 0) continue;
+        if (!rows.empty() && std::find(rows.begin(), rows.end(), row) == rows.end()) continue;
+        Prepared &p = PrepareRow(row);
+        const size_t count = p.inputs.size();
+        char key[128];
+        std::snprintf(key, sizeof key, "%c/%zu/%p/%d", static_cast<char>(entry.kind), entry.size,
+                      reinterpret_cast<void *>(entry.prepare), entry.second == Second::Next);
+        std::string &file = sets[key];
+        if (file.empty()) {
+            file = "in-" + std::to_string(sets.size()) + ".bin";
+            std::vector<std::string_view> parts;
+            for (const Input &in : p.inputs) parts.push_back(in.arg);
+            if (entry.second == Second::Next) parts.push_back(p.inputs.back().second);
+            if (!WriteBytes(dir + "/" + file, parts)) {
+                std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), file.c_str());
+                return 1;
+            }
+            setLengths += std::string(setLengths.empty() ? "" : ",\n") + "  " + Json(file) + ": [";
+            for (size_t k = 0; k < parts.size(); ++k) setLengths += (k ? "," : "") + std::to_string(parts[k].size());
+            setLengths += "]";
+        }
+        std::string expect[2] = {"expect-" + std::to_string(row) + "-first.bin", "expect-" + std::to_string(row) + "-last.bin"};
+        for (int i = 0; i < 2; ++i) {
+            if (!WriteBytes(dir + "/" + expect[i], {p.results[i]})) {
+                std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), expect[i].c_str());
+                return 1;
+            }
+        }
+        std::string extras;
+        for (const std::string &e : entry.extras) extras += (extras.empty() ? "" : ", ") + Json(e);
+        const bool utf16 = entry.coreEncoding == EncodingUTF16 || entry.textResult || entry.argEncoding == EncodingUTF16;
+        manifest += std::string(first ? "" : ",\n") + "  {\"row\": " + std::to_string(row) +
+                    ", \"function\": " + Json(entry.function) + ", \"kind\": \"" + static_cast<char>(entry.kind) +
+                    "\", \"size\": " + std::to_string(entry.size) + ", \"inputs\": " + Json(file) +
+                    ", \"count\": " + std::to_string(count) + ", \"second\": \"" +
+                    (entry.second == Second::Next ? "next" : entry.second == Second::Copy ? "copy" : "none") +
+                    "\", \"extras\": [" + extras + "], \"utf16\": " + (utf16 ? "true" : "false") +
+                    ", \"expect\": [" + Json(expect[0]) + ", " + Json(expect[1]) + "], \"checkError\": " +
+                    Json(p.checkError) + "}";
+        first = false;
+    }
+    manifest += "\n],\n\"sets\": {\n" + setLengths + "\n}}\n";
+    if (!WriteBytes(dir + "/manifest.json", {manifest})) {
+        std::fprintf(stderr, "cannot write %s/manifest.json\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // ---- The report ---------------------------------------------------------------------------
 class TableReporter : public benchmark::BenchmarkReporter {
   public:
@@ -685,17 +774,32 @@ void RegisterRows(double minTime) {
 
 int main(int argc, char **argv) {
     // --table-min-time=S: seconds each timed loop runs at the least.
+    // --peer-inputs=DIR [--peer-rows=3,4,...]: write the rows' inputs for the interpreters'
+    // peers (bench/peers/run.py) instead of timing anything.
     double minTime = 0.05;
+    std::string peerDir;
+    std::vector<size_t> peerRows;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--table-min-time=", 17) == 0) {
             minTime = std::atof(argv[i] + 17);
+        } else if (std::strncmp(argv[i], "--peer-inputs=", 14) == 0) {
+            peerDir = argv[i] + 14;
+        } else if (std::strncmp(argv[i], "--peer-rows=", 12) == 0) {
+            char *p = argv[i] + 12;
+            while (*p != '\0') {
+                char *end = p;
+                peerRows.push_back(std::strtoul(p, &end, 10));
+                if (end == p) break;
+                p = *end == ',' ? end + 1 : end;
+            }
         } else {
             rest.push_back(argv[i]);
         }
     }
     int restCount = static_cast<int>(rest.size());
     AddRows();
+    if (!peerDir.empty()) return WritePeerInputs(peerDir, peerRows);
     RegisterRows(minTime);
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
