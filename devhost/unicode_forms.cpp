@@ -6,8 +6,9 @@
 //
 // Text is mostly ASCII, so runs of ASCII units are found and copied a block at a time
 // (SSE2 on x86-64, a machine word elsewhere; the word form reads units in the
-// processor's order and so holds in either byte order); every other character is
-// decoded and encoded one at a time. The plain form, one character at a time through a
+// processor's order and so holds in either byte order); from UTF-16 to UTF-8, where
+// AVX2 runs, so are runs of units below U+0800, one or two bytes each. Every other
+// character is decoded and encoded one at a time. The plain form, one character at a time through a
 // string of code points, is kept as the statement of what the fast form must write.
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace devhost::internal {
@@ -210,6 +214,81 @@ size_t CopyAsciiSse2(const unsigned char *src, size_t n, unsigned char *dst) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Text of the scripts whose letters lie below U+0800 (Latin with accents, Greek, Cyrillic,
+// Hebrew, Arabic) takes one or two bytes a character in UTF-8, where AVX2 runs: sixteen
+// units at a time become the two bytes of each, and a shuffle closes the gaps of those
+// that take one.
+bool HaveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// For each set of two-byte lanes among eight, the shuffle that writes every lane's byte
+// and, for those lanes, its second byte, in order; and how many bytes that is.
+struct TwoByteOrder {
+    unsigned char order[256][16];
+    unsigned char length[256];
+};
+
+constexpr TwoByteOrder MakeTwoByteOrder() {
+    TwoByteOrder t{};
+    for (int m = 0; m < 256; ++m) {
+        int at = 0;
+        for (int k = 0; k < 8; ++k) {
+            t.order[m][at++] = static_cast<unsigned char>(2 * k);
+            if ((m >> k & 1) != 0) t.order[m][at++] = static_cast<unsigned char>(2 * k + 1);
+        }
+        t.length[m] = static_cast<unsigned char>(at);
+        while (at < 16) t.order[m][at++] = 0x80;  // a zero byte, past the length
+    }
+    return t;
+}
+
+constexpr TwoByteOrder kTwoByteOrder = MakeTwoByteOrder();
+static_assert(kTwoByteOrder.length[0] == 8 && kTwoByteOrder.length[0xFF] == 16 && kTwoByteOrder.order[0x01][2] == 2,
+              "two-byte shuffles");
+
+// Converts the units at src (at most n) while sixteen at a time lie below U+0800 and 32
+// bytes of room are left; the units taken, with *put the bytes written.
+__attribute__((target("avx2"))) size_t TwoByteRunsAvx2(const unsigned char *src, size_t n, unsigned char *dst,
+                                                       size_t room, size_t *put) {
+    const __m256i beyond = _mm256_set1_epi16(static_cast<short>(0xF800)), notAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i ascii = _mm256_set1_epi16(0x7F), low6 = _mm256_set1_epi16(0x3F);
+    const __m256i leadMark = _mm256_set1_epi16(0xC0), trailMark = _mm256_set1_epi16(0x80);
+    size_t k = 0, o = 0;
+    for (; n - k >= 16 && room - o >= 32; k += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 2 * k));
+        if (!_mm256_testz_si256(v, beyond)) break;
+        const __m128i a = _mm256_castsi256_si128(v), b = _mm256_extracti128_si256(v, 1);
+        if (_mm256_testz_si256(v, notAscii)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(a, b));
+            o += 16;
+            continue;
+        }
+        // Each lane's two bytes, the lead byte first in memory (x86 is little-endian);
+        // an ASCII lane keeps its unit, whose first byte is the character.
+        const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(v, 6), leadMark);
+        const __m256i trail = _mm256_or_si256(_mm256_and_si256(v, low6), trailMark);
+        const __m256i isAscii = _mm256_cmpeq_epi16(_mm256_min_epu16(v, ascii), v);
+        const __m256i bytes = _mm256_blendv_epi8(_mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)), v, isAscii);
+        const unsigned two = ~static_cast<unsigned>(_mm_movemask_epi8(
+                                 _mm_packs_epi16(_mm256_castsi256_si128(isAscii), _mm256_extracti128_si256(isAscii, 1)))) &
+                             0xFFFF;
+        const unsigned first = two & 0xFF, second = two >> 8;
+        const __m128i orderFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[first]));
+        const __m128i orderSecond = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[second]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orderFirst));
+        o += kTwoByteOrder.length[first];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o),
+                         _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), orderSecond));
+        o += kTwoByteOrder.length[second];
+    }
+    *put = o;
+    return k;
+}
+#endif
+
 template <size_t F, size_t T>
 size_t CopyAscii(const unsigned char *src, size_t n, unsigned char *dst, Kernel kernel) {
 #if defined(__SSE2__)
@@ -312,19 +391,35 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
     size_t i = 0;
     size_t o = 0;
     while (i < n) {
-        const size_t units = (n - i) / F;
-        const size_t fits = (room - o) / T;
-        const size_t run = CopyAscii<F, T>(in + i, units < fits ? units : fits, out + o, kernel);
+        // Below U+0800 a run of UTF-16 becomes UTF-8 a vector at a time where AVX2 runs;
+        // a unit from there up, or one of the last few, is left to the loops below.
+        uint32_t runBelow = 0x80;
+#if defined(__x86_64__)
+        if constexpr (F == 2 && T == 1) {
+            if (kernel == Kernel::Best && HaveAvx2()) {
+                runBelow = 0x800;
+                size_t put = 0;
+                i += 2 * TwoByteRunsAvx2(in + i, (n - i) / 2, out + o, room - o, &put);
+                o += put;
+            }
+        }
+#endif
+        const size_t left = (n - i) / F, fit = (room - o) / T;
+        const size_t run = CopyAscii<F, T>(in + i, left < fit ? left : fit, out + o, kernel);
         i += run * F;
         o += run * T;
-        if (i == n) break;
-        uint32_t c;
-        const size_t taken = DecodeOne<F>(in + i, n - i, &c);
-        if (taken == 0) return UnicodeResult::Malformed;
-        const size_t put = EncodeOne<T>(c, out + o, room - o);
-        if (put == 0) return UnicodeResult::TooLong;
-        i += taken;
-        o += put;
+        // Characters one at a time from here, until two units in a row could start a run:
+        // in text of other scripts, a run looked for at each character would end at once.
+        while (i < n) {
+            uint32_t c;
+            const size_t taken = DecodeOne<F>(in + i, n - i, &c);
+            if (taken == 0) return UnicodeResult::Malformed;
+            const size_t put = EncodeOne<T>(c, out + o, room - o);
+            if (put == 0) return UnicodeResult::TooLong;
+            i += taken;
+            o += put;
+            if (n - i >= 2 * F && LoadUnit<F>(in + i) < runBelow && LoadUnit<F>(in + i + F) < runBelow) break;
+        }
     }
     *written = o;
     return UnicodeResult::Done;

@@ -1,10 +1,14 @@
-// The host's text conversion: every pair of its encodings, malformed input, and the
-// conversion the plug-in reaches through the resolver.
+// The host's text conversion: every pair of its encodings, malformed input, the
+// conversion the plug-in reaches through the resolver, and the vector form of UTF-16 to
+// UTF-8 against the plain one.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "devhost/devhost.h"
+#include "devhost/internal.h"
 #include "frame/host.h"
 #include "tests/harness.h"
 
@@ -121,6 +125,95 @@ TEST(ConvertBytes, EveryMacRomanAndWindowsLatin1ByteRoundTrips) {
                                    (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D);
             SCOPED_TRACE(b);
             EXPECT_EQ(Hex(devhost::ConvertBytes(*utf8, EncodingUTF8, code).value()), Hex(undefined ? "?" : byte));
+        }
+    }
+}
+
+namespace {
+
+// UTF-16 of runs of one kind of unit after another: ASCII, units below U+0800 (one or
+// two bytes in UTF-8), surrogate pairs, and any unit of a pool that also holds
+// three-byte ones, so that vectors of each kind occur and runs end at every place in
+// them; with lone, one lone surrogate somewhere.
+std::string RunsOfUnits16(std::mt19937 &rng, size_t count, bool lone) {
+    static const uint16_t kPool[] = {'a', 0x7F, 0x80, 0xE9, 0x3B1, 0x430, 0x7FF, 0x800, 0x4E00, 0xFFFF};
+    std::vector<uint16_t> units;
+    while (units.size() < count) {
+        const size_t run = rng() % 40, kind = rng() % 4;
+        for (size_t k = 0; k < run && units.size() < count; ++k) {
+            switch (kind) {
+                case 0: units.push_back(static_cast<uint16_t>('a' + rng() % 26)); break;
+                case 1: units.push_back(static_cast<uint16_t>(rng() % 3 == 0 ? ' ' : 0x80 + rng() % 0x780)); break;
+                case 2:
+                    if (units.size() + 1 < count) {
+                        units.push_back(0xD83D);
+                        units.push_back(static_cast<uint16_t>(0xDE00 + rng() % 80));
+                    } else {
+                        units.push_back('.');
+                    }
+                    break;
+                default: units.push_back(kPool[rng() % std::size(kPool)]); break;
+            }
+        }
+    }
+    if (lone && count > 0) units[rng() % count] = rng() % 2 ? 0xD800 : 0xDC00;
+    return std::string(reinterpret_cast<const char *>(units.data()), 2 * units.size());
+}
+
+}  // namespace
+
+// UTF-16 to UTF-8 a vector at a time against the plain form, over every length to 100
+// units and some long ones, at odd and even offsets, with the room exactly what the text
+// needs, one byte short of it, and the most the units could need.
+TEST(ConvertUnicode, RunsBelowU0800BecomeWhatThePlainFormWrites) {
+    std::mt19937 rng(24);
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 100; ++n) counts.push_back(n);
+    for (size_t n : {size_t{1000}, size_t{4099}}) counts.push_back(n);
+    std::vector<std::string> texts;
+    for (size_t count : counts) {
+        for (int repeat = 0; repeat < 4; ++repeat) texts.push_back(RunsOfUnits16(rng, count, repeat == 3));
+    }
+    // Every pattern of one- and two-byte units in each half of a vector of sixteen.
+    for (unsigned m = 0; m < 256; ++m) {
+        std::vector<uint16_t> units;
+        for (unsigned k = 0; k < 16; ++k) {
+            const bool two = ((k < 8 ? m : ~m) >> (k % 8) & 1) != 0;
+            units.push_back(static_cast<uint16_t>(two ? 0x80 + rng() % 0x780 : 0x20 + rng() % 0x60));
+        }
+        texts.emplace_back(reinterpret_cast<const char *>(units.data()), 2 * units.size());
+    }
+    for (const std::string &text : texts) {
+        const auto plain = devhost::internal::ConvertUnicodePlain(text, EncodingUTF16, EncodingUTF8);
+        const size_t most = devhost::internal::UnicodeRoom(text.size(), EncodingUTF16, EncodingUTF8);
+        for (size_t offset : {size_t{0}, size_t{1}, size_t{2}, size_t{7}}) {
+            std::string in(offset, '\0');
+            in += text;
+            const std::string_view source = std::string_view(in).substr(offset);
+            for (auto kernel : {devhost::internal::Kernel::Best, devhost::internal::Kernel::Word}) {
+                SCOPED_TRACE(Hex(text) + " at offset " + std::to_string(offset));
+                // Storage of exactly the room, so that the sanitized build sees a store past it.
+                const size_t room = plain ? plain->size() : most;
+                std::vector<unsigned char> exact(room + 1), out(most + 1);
+                size_t written = 0;
+                const auto result = devhost::internal::ConvertUnicodeInto(source, EncodingUTF16, EncodingUTF8, exact.data() + 1,
+                                                                          room, &written, kernel);
+                if (!plain) {
+                    ASSERT_EQ(result, devhost::internal::UnicodeResult::Malformed);
+                    continue;
+                }
+                ASSERT_EQ(result, devhost::internal::UnicodeResult::Done);
+                ASSERT_EQ(Hex(std::string_view(reinterpret_cast<const char *>(exact.data() + 1), written)), Hex(*plain));
+                ASSERT_EQ(devhost::internal::ConvertUnicodeInto(source, EncodingUTF16, EncodingUTF8, out.data() + 1, most,
+                                                                &written, kernel),
+                          devhost::internal::UnicodeResult::Done);
+                ASSERT_EQ(Hex(std::string_view(reinterpret_cast<const char *>(out.data() + 1), written)), Hex(*plain));
+                if (!plain->empty()) {
+                    ASSERT_EQ(devhost::internal::ConvertUnicodeInto(source, EncodingUTF16, EncodingUTF8, out.data() + 1,
+                                                                    plain->size() - 1, &written, kernel),
+                              devhost::internal::UnicodeResult::TooLong);
+                }
+            }
         }
     }
 }
