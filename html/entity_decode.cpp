@@ -188,11 +188,11 @@ size_t DecodeAmpersandWord(const unsigned char *data, size_t n, size_t i, Utf16W
 }
 
 #if defined(RBSTRINGS_HAVE_SSE2)
-// DecodeAmpersandAt with the eight units after the '&' read as one vector, when nine
-// follow it: the ';' is found by a compare, and a name's letters pack into the word the
-// table is hashed by.
-size_t DecodeAmpersandSse2(const unsigned char *data, size_t n, size_t at, Utf16Writer *w) {
-    if (at + 9 >= n) return DecodeAmpersandWord(data, n, at, w);
+// DecodeAmpersandAt with the eight units after the '&' at i read as one vector, where
+// nine follow it: the ';' is found by a compare, and a name's letters pack into the word
+// the table is hashed by. Put takes each unit written.
+template <typename Put>
+inline size_t DecodeReferenceSse2(const unsigned char *data, size_t at, Put put) {
     const auto i = static_cast<int32_t>(at);
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * static_cast<size_t>(i) + 2));
     const uint32_t semicolons = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(';'))));
@@ -210,7 +210,7 @@ size_t DecodeAmpersandSse2(const unsigned char *data, size_t n, size_t at, Utf16
             if (count < 8) key &= (uint64_t{1} << (8 * count)) - 1;
             const HtmlEntity *row = HtmlEntityByKey(key);
             if (row != nullptr) {
-                Utf16WriterUnit(w, row->code);
+                put(row->code);
                 return static_cast<size_t>(after);
             }
         }
@@ -218,19 +218,93 @@ size_t DecodeAmpersandSse2(const unsigned char *data, size_t n, size_t at, Utf16
         _mm_storeu_si128(reinterpret_cast<__m128i *>(r), x);
         const int32_t value = NumericValue(r, count, count > kMaxLooseNumeric);
         if (value != 0) {
-            PutValue(value, [w](uint16_t unit) { Utf16WriterUnit(w, unit); });
+            PutValue(value, put);
             return static_cast<size_t>(after);
         }
     }
-    Utf16WriterUnit(w, '&');
+    put('&');
     return static_cast<size_t>(i) + 1;
+}
+
+size_t DecodeAmpersandSse2(const unsigned char *data, size_t n, size_t at, Utf16Writer *w) {
+    if (at + 9 >= n) return DecodeAmpersandWord(data, n, at, w);
+    return DecodeReferenceSse2(data, at, [w](uint16_t unit) { Utf16WriterUnit(w, unit); });
+}
+
+// ---- Blocks of eight units --------------------------------------------------------------
+// Where the block surely has room, eight units are stored as they are and each '&' among
+// them is then written over by what it decodes to, with the units after what it took
+// stored again after that: no scan ends at a reference.
+
+// Units a block may read from its start: a reference of ten units begun by its last
+// unit, and the eight stored after it.
+constexpr size_t kBlockUnits = 7 + 10 + 8;
+// Bytes a block may write from its start: no more units than it takes, and the eight
+// stored after the last reference.
+constexpr int64_t kBlockReach = 2 * (7 + 10) + 16;
+
+// Decodes blocks of eight units from i while a block has its units and its reach unaided;
+// gives where it stopped. A block ends past its eighth unit when a reference begun in it
+// runs on.
+size_t DecodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    if (n < kBlockUnits) return i;
+    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    unsigned char *out = begin;
+    const unsigned char *const last = w->at + (w->unitEnd - kBlockReach);  // the last start with room
+    const size_t lastBase = n - kBlockUnits;
+    const auto put = [&out](uint16_t unit) {
+        memcpy(out, &unit, 2);
+        out += 2;
+    };
+    while (i <= lastBase && out <= last) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+        uint32_t marks = Sse2Ampersands(x);
+        if (marks == 0) {
+            i += 8;
+            out += 16;
+            continue;
+        }
+        const size_t base = i;  // i is the first unit not yet written, and out where it goes
+        do {
+            const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
+            out += 2 * (at - i);
+            i = DecodeReferenceSse2(data, at, put);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
+            marks = i - base >= 8 ? 0 : marks & ~0u << (2 * (i - base));
+        } while (marks != 0);
+        if (i < base + 8) {
+            out += 2 * (base + 8 - i);
+            i = base + 8;
+        }
+    }
+    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
+    return i;
+}
+
+void DecodeUnitsSse2(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    Utf16Writer w;
+    Utf16WriterOpen(&w, buffer);
+    size_t i = 0;
+    while (i < n && w.at != nullptr) {
+        i = DecodeBlocksSse2(data, i, n, &w);
+        if (i == n) break;
+        // Near the end of the text, or where the block may have to grow: a run and the
+        // reference after it, each write going through the buffer's appends when it would
+        // not fit.
+        const size_t j = CopyRunSse2With<Sse2Ampersands, ScanSse2>(data, i, n, &w);
+        if (j == n) break;
+        i = DecodeAmpersandSse2(data, n, j, &w);
+    }
+    Utf16WriterClose(&w);
 }
 #endif
 
 constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
 constexpr Utf16Pass kDecodeWord = Utf16PassWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kDecodeSse2 = Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2>;
+constexpr Utf16Pass kDecodeSse2 = DecodeUnitsSse2;
 #endif
 
 }  // namespace
