@@ -113,14 +113,15 @@ size_t ScanWord(const unsigned char *data, size_t i, size_t n) {
 }
 
 #if defined(RBSTRINGS_HAVE_SSE2)
-// Two mask bits for each unit that needs work.
+// A mask bit for each unit that needs work, the high one of the unit's two bytes. A unit
+// from 0x80 on carries into its top bit when 0x7F80 is added with saturation.
 inline uint32_t Sse2NeedsWork(__m128i x) {
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+    const __m128i beyond = _mm_adds_epu16(x, _mm_set1_epi16(0x7F80));
     const __m128i quote = _mm_cmpeq_epi16(x, _mm_set1_epi16(0x22));
     const __m128i amp = _mm_cmpeq_epi16(_mm_or_si128(x, _mm_set1_epi16(1)), _mm_set1_epi16(0x27));
     const __m128i angle = _mm_cmpeq_epi16(_mm_or_si128(x, _mm_set1_epi16(2)), _mm_set1_epi16(0x3E));
-    const __m128i marked = _mm_or_si128(_mm_or_si128(quote, amp), angle);
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(marked, _mm_cmpeq_epi16(ascii, _mm_setzero_si128()))));
+    const __m128i marked = _mm_or_si128(_mm_or_si128(quote, amp), _mm_or_si128(angle, beyond));
+    return static_cast<uint32_t>(_mm_movemask_epi8(marked)) & 0xAAAA;
 }
 
 size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {

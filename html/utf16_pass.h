@@ -155,9 +155,9 @@ size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w
 }
 
 #if defined(RBSTRINGS_HAVE_SSE2)
-// CopyRunWith<Scan>, with each vector of eight units stored as it is tested: Marks gives
-// two mask bits for each unit that ends the run. The units past the run land beyond the
-// text, in room the block has without growing, and are overwritten next.
+// CopyRunWith<Scan>, with each vector of eight units stored as it is tested: Marks sets a
+// mask bit in either byte, or both, of each unit that ends the run. The units past the run
+// land beyond the text, in room the block has without growing, and are overwritten next.
 template <uint32_t (*Marks)(__m128i), size_t (*Scan)(const unsigned char *, size_t, size_t)>
 size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     Utf16Buffer *b = w->buffer;
