@@ -7,9 +7,10 @@
 // Text is mostly ASCII, so runs of ASCII units are found and copied a block at a time
 // (SSE2 on x86-64, a machine word elsewhere; the word form reads units in the
 // processor's order and so holds in either byte order); from UTF-16 to UTF-8, where
-// AVX2 runs, so are runs of units below U+0800, one or two bytes each. Every other
-// character is decoded and encoded one at a time. The plain form, one character at a time through a
-// string of code points, is kept as the statement of what the fast form must write.
+// AVX2 runs, so are runs of any units but surrogates, one to three bytes each. Every
+// other character is decoded and encoded one at a time. The plain form, one character
+// at a time through a string of code points, is kept as the statement of what the fast
+// form must write.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -215,17 +216,18 @@ size_t CopyAsciiSse2(const unsigned char *src, size_t n, unsigned char *dst) {
 #endif
 
 #if defined(__x86_64__)
-// Text of the scripts whose letters lie below U+0800 (Latin with accents, Greek, Cyrillic,
-// Hebrew, Arabic) takes one or two bytes a character in UTF-8, where AVX2 runs: sixteen
-// units at a time become the two bytes of each, and a shuffle closes the gaps of those
-// that take one.
+// Where AVX2 runs, UTF-16 without surrogates becomes UTF-8 eight units at a time: the
+// one, two or three bytes of each unit are worked out in its own lane, and a shuffle
+// closes the gaps. Blocks of ASCII go sixteen at a time, and blocks below U+0800 (Latin
+// with accents, Greek, Cyrillic, Hebrew, Arabic) in 16-bit lanes.
 bool HaveAvx2() {
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 }
 
-// For each set of two-byte lanes among eight, the shuffle that writes every lane's byte
-// and, for those lanes, its second byte, in order; and how many bytes that is.
+// For each set of two-byte lanes among eight 16-bit lanes, the shuffle that writes every
+// lane's first byte and, for those lanes, its second, in order; and how many bytes that
+// is.
 struct TwoByteOrder {
     unsigned char order[256][16];
     unsigned char length[256];
@@ -245,44 +247,123 @@ constexpr TwoByteOrder MakeTwoByteOrder() {
     return t;
 }
 
+// The same for four 32-bit lanes of one to three bytes, by the lanes of two bytes or
+// more (bits 0-3) and of three (bits 4-7).
+struct ThreeByteOrder {
+    unsigned char order[256][16];
+    unsigned char length[256];
+};
+
+constexpr ThreeByteOrder MakeThreeByteOrder() {
+    ThreeByteOrder t{};
+    for (int m = 0; m < 256; ++m) {
+        int at = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int bytes = 1 + (m >> k & 1) + (m >> (k + 4) & 1);
+            for (int j = 0; j < bytes; ++j) t.order[m][at++] = static_cast<unsigned char>(4 * k + j);
+        }
+        t.length[m] = static_cast<unsigned char>(at);
+        while (at < 16) t.order[m][at++] = 0x80;
+    }
+    return t;
+}
+
 constexpr TwoByteOrder kTwoByteOrder = MakeTwoByteOrder();
+constexpr ThreeByteOrder kThreeByteOrder = MakeThreeByteOrder();
 static_assert(kTwoByteOrder.length[0] == 8 && kTwoByteOrder.length[0xFF] == 16 && kTwoByteOrder.order[0x01][2] == 2,
               "two-byte shuffles");
+static_assert(kThreeByteOrder.length[0] == 4 && kThreeByteOrder.length[0xFF] == 12 && kThreeByteOrder.order[0x11][3] == 4,
+              "three-byte shuffles");
 
-// Converts the units at src (at most n) while sixteen at a time lie below U+0800 and 32
+// The UTF-8 of eight units below U+0800 at dst (sixteen bytes stored); its length.
+// Each lane becomes its two bytes, the lead byte first in memory (x86 is little-endian);
+// an ASCII lane keeps its unit, whose first byte is the character.
+__attribute__((target("avx2"))) inline size_t TwoBytes(__m128i v, unsigned char *dst) {
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+    const __m128i trail = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i isAscii = _mm_cmpeq_epi16(_mm_min_epu16(v, _mm_set1_epi16(0x7F)), v);
+    const __m128i bytes = _mm_blendv_epi8(_mm_or_si128(lead, _mm_slli_epi16(trail, 8)), v, isAscii);
+    const unsigned two = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(isAscii, isAscii))) & 0xFF;
+    const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[two]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_shuffle_epi8(bytes, order));
+    return kTwoByteOrder.length[two];
+}
+
+// The same for sixteen units, in 32 bytes.
+__attribute__((target("avx2"))) inline size_t TwoBytes16(__m256i v, unsigned char *dst) {
+    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(v, 6), _mm256_set1_epi16(0xC0));
+    const __m256i trail = _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i isAscii = _mm256_cmpeq_epi16(_mm256_min_epu16(v, _mm256_set1_epi16(0x7F)), v);
+    const __m256i bytes = _mm256_blendv_epi8(_mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)), v, isAscii);
+    const unsigned two = ~static_cast<unsigned>(_mm_movemask_epi8(
+                             _mm_packs_epi16(_mm256_castsi256_si128(isAscii), _mm256_extracti128_si256(isAscii, 1)))) &
+                         0xFFFF;
+    const unsigned first = two & 0xFF, second = two >> 8;
+    const __m128i orderFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[first]));
+    const __m128i orderSecond = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[second]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orderFirst));
+    const size_t at = kTwoByteOrder.length[first];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + at), _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), orderSecond));
+    return at + kTwoByteOrder.length[second];
+}
+
+// Converts the units at src (at most n) while eight at a time hold no surrogate and 32
 // bytes of room are left; the units taken, with *put the bytes written.
-__attribute__((target("avx2"))) size_t TwoByteRunsAvx2(const unsigned char *src, size_t n, unsigned char *dst,
-                                                       size_t room, size_t *put) {
-    const __m256i beyond = _mm256_set1_epi16(static_cast<short>(0xF800)), notAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
-    const __m256i ascii = _mm256_set1_epi16(0x7F), low6 = _mm256_set1_epi16(0x3F);
-    const __m256i leadMark = _mm256_set1_epi16(0xC0), trailMark = _mm256_set1_epi16(0x80);
+__attribute__((target("avx2"))) size_t UnitRunsAvx2(const unsigned char *src, size_t n, unsigned char *dst, size_t room,
+                                                    size_t *put) {
+    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xF800)), surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i low6x = _mm256_set1_epi32(0x3F), trailMarkx = _mm256_set1_epi32(0x80);
+    const __m256i lead2x = _mm256_set1_epi32(0xC0), lead3x = _mm256_set1_epi32(0xE0);
+    const __m256i asciix = _mm256_set1_epi32(0x7F), belowx = _mm256_set1_epi32(0x7FF);
     size_t k = 0, o = 0;
-    for (; n - k >= 16 && room - o >= 32; k += 16) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 2 * k));
-        if (!_mm256_testz_si256(v, beyond)) break;
-        const __m128i a = _mm256_castsi256_si128(v), b = _mm256_extracti128_si256(v, 1);
-        if (_mm256_testz_si256(v, notAscii)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(a, b));
-            o += 16;
-            continue;
+    while (n - k >= 8 && room - o >= 32) {
+        if (n - k >= 16) {
+            // Sixteen units at a time while they are ASCII, or all below U+0800.
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 2 * k));
+            if (_mm256_testz_si256(w, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o),
+                                 _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+                o += 16;
+                k += 16;
+                continue;
+            }
+            if (_mm256_testz_si256(w, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+                o += TwoBytes16(w, dst + o);
+                k += 16;
+                continue;
+            }
         }
-        // Each lane's two bytes, the lead byte first in memory (x86 is little-endian);
-        // an ASCII lane keeps its unit, whose first byte is the character.
-        const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(v, 6), leadMark);
-        const __m256i trail = _mm256_or_si256(_mm256_and_si256(v, low6), trailMark);
-        const __m256i isAscii = _mm256_cmpeq_epi16(_mm256_min_epu16(v, ascii), v);
-        const __m256i bytes = _mm256_blendv_epi8(_mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)), v, isAscii);
-        const unsigned two = ~static_cast<unsigned>(_mm_movemask_epi8(
-                                 _mm_packs_epi16(_mm256_castsi256_si128(isAscii), _mm256_extracti128_si256(isAscii, 1)))) &
-                             0xFFFF;
-        const unsigned first = two & 0xFF, second = two >> 8;
-        const __m128i orderFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[first]));
-        const __m128i orderSecond = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kTwoByteOrder.order[second]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orderFirst));
-        o += kTwoByteOrder.length[first];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o),
-                         _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), orderSecond));
-        o += kTwoByteOrder.length[second];
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, surrogateBits), surrogate)) != 0) break;
+        if (_mm_testz_si128(v, notAscii)) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(v, v));
+            o += 8;
+        } else if (_mm_testz_si128(v, surrogateBits)) {
+            o += TwoBytes(v, dst + o);
+        } else {
+            // Each unit in a 32-bit lane as its first, second and third byte, from the low end.
+            const __m256i x = _mm256_cvtepu16_epi32(v);
+            const __m256i twoUp = _mm256_cmpgt_epi32(x, asciix), threeUp = _mm256_cmpgt_epi32(x, belowx);
+            const __m256i last = _mm256_or_si256(_mm256_and_si256(x, low6x), trailMarkx);
+            const __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 6), low6x), trailMarkx);
+            const __m256i first = _mm256_blendv_epi8(
+                _mm256_blendv_epi8(x, _mm256_or_si256(_mm256_srli_epi32(x, 6), lead2x), twoUp),
+                _mm256_or_si256(_mm256_srli_epi32(x, 12), lead3x), threeUp);
+            const __m256i second = _mm256_blendv_epi8(last, middle, threeUp);
+            const __m256i bytes = _mm256_or_si256(_mm256_or_si256(first, _mm256_slli_epi32(second, 8)), _mm256_slli_epi32(last, 16));
+            const unsigned two = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(twoUp)));
+            const unsigned three = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(threeUp)));
+            const unsigned low = (two & 0xF) | (three & 0xF) << 4, high = two >> 4 | (three >> 4) << 4;
+            const __m128i orderLow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kThreeByteOrder.order[low]));
+            const __m128i orderHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kThreeByteOrder.order[high]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), orderLow));
+            o += kThreeByteOrder.length[low];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o),
+                             _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), orderHigh));
+            o += kThreeByteOrder.length[high];
+        }
+        k += 8;
     }
     *put = o;
     return k;
@@ -391,19 +472,20 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
     size_t i = 0;
     size_t o = 0;
     while (i < n) {
-        // Below U+0800 a run of UTF-16 becomes UTF-8 a vector at a time where AVX2 runs;
-        // a unit from there up, or one of the last few, is left to the loops below.
-        uint32_t runBelow = 0x80;
+        // Where AVX2 runs, UTF-16 becomes UTF-8 a vector at a time up to a surrogate or
+        // the last few units, which the loops below take; elsewhere runs are of ASCII.
+        bool unitRuns = false;
 #if defined(__x86_64__)
         if constexpr (F == 2 && T == 1) {
             if (kernel == Kernel::Best && HaveAvx2()) {
-                runBelow = 0x800;
+                unitRuns = true;
                 size_t put = 0;
-                i += 2 * TwoByteRunsAvx2(in + i, (n - i) / 2, out + o, room - o, &put);
+                i += 2 * UnitRunsAvx2(in + i, (n - i) / 2, out + o, room - o, &put);
                 o += put;
             }
         }
 #endif
+        auto starts = [&](uint32_t u) { return unitRuns ? (u & 0xF800) != 0xD800 : u < 0x80; };
         const size_t left = (n - i) / F, fit = (room - o) / T;
         const size_t run = CopyAscii<F, T>(in + i, left < fit ? left : fit, out + o, kernel);
         i += run * F;
@@ -418,7 +500,7 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
             if (put == 0) return UnicodeResult::TooLong;
             i += taken;
             o += put;
-            if (n - i >= 2 * F && LoadUnit<F>(in + i) < runBelow && LoadUnit<F>(in + i + F) < runBelow) break;
+            if (n - i >= 2 * F && starts(LoadUnit<F>(in + i)) && starts(LoadUnit<F>(in + i + F))) break;
         }
     }
     *written = o;

@@ -132,14 +132,14 @@ TEST(ConvertBytes, EveryMacRomanAndWindowsLatin1ByteRoundTrips) {
 namespace {
 
 // UTF-16 of runs of one kind of unit after another: ASCII, units below U+0800 (one or
-// two bytes in UTF-8), surrogate pairs, and any unit of a pool that also holds
-// three-byte ones, so that vectors of each kind occur and runs end at every place in
-// them; with lone, one lone surrogate somewhere.
+// two bytes in UTF-8), surrogate pairs, units of three bytes, and any unit of a pool,
+// so that vectors of each kind occur and runs end at every place in them; with lone,
+// one lone surrogate somewhere.
 std::string RunsOfUnits16(std::mt19937 &rng, size_t count, bool lone) {
     static const uint16_t kPool[] = {'a', 0x7F, 0x80, 0xE9, 0x3B1, 0x430, 0x7FF, 0x800, 0x4E00, 0xFFFF};
     std::vector<uint16_t> units;
     while (units.size() < count) {
-        const size_t run = rng() % 40, kind = rng() % 4;
+        const size_t run = rng() % 40, kind = rng() % 5;
         for (size_t k = 0; k < run && units.size() < count; ++k) {
             switch (kind) {
                 case 0: units.push_back(static_cast<uint16_t>('a' + rng() % 26)); break;
@@ -152,6 +152,7 @@ std::string RunsOfUnits16(std::mt19937 &rng, size_t count, bool lone) {
                         units.push_back('.');
                     }
                     break;
+                case 3: units.push_back(static_cast<uint16_t>(rng() % 4 == 0 ? 0xE000 + rng() % 0x2000 : 0x800 + rng() % 0xD000)); break;
                 default: units.push_back(kPool[rng() % std::size(kPool)]); break;
             }
         }
@@ -165,7 +166,7 @@ std::string RunsOfUnits16(std::mt19937 &rng, size_t count, bool lone) {
 // UTF-16 to UTF-8 a vector at a time against the plain form, over every length to 100
 // units and some long ones, at odd and even offsets, with the room exactly what the text
 // needs, one byte short of it, and the most the units could need.
-TEST(ConvertUnicode, RunsBelowU0800BecomeWhatThePlainFormWrites) {
+TEST(ConvertUnicode, RunsOfUtf16BecomeWhatThePlainFormWrites) {
     std::mt19937 rng(24);
     std::vector<size_t> counts;
     for (size_t n = 0; n <= 100; ++n) counts.push_back(n);
@@ -174,14 +175,28 @@ TEST(ConvertUnicode, RunsBelowU0800BecomeWhatThePlainFormWrites) {
     for (size_t count : counts) {
         for (int repeat = 0; repeat < 4; ++repeat) texts.push_back(RunsOfUnits16(rng, count, repeat == 3));
     }
-    // Every pattern of one- and two-byte units in each half of a vector of sixteen.
+    // Every pattern of one- and two-byte units in each half of a vector of sixteen, and of
+    // one-, two- and three-byte units in a vector of eight (then ASCII, so that the room
+    // left lets the vector form take it).
+    auto add = [&](const std::vector<uint16_t> &units) {
+        texts.emplace_back(reinterpret_cast<const char *>(units.data()), 2 * units.size());
+    };
     for (unsigned m = 0; m < 256; ++m) {
         std::vector<uint16_t> units;
         for (unsigned k = 0; k < 16; ++k) {
             const bool two = ((k < 8 ? m : ~m) >> (k % 8) & 1) != 0;
             units.push_back(static_cast<uint16_t>(two ? 0x80 + rng() % 0x780 : 0x20 + rng() % 0x60));
         }
-        texts.emplace_back(reinterpret_cast<const char *>(units.data()), 2 * units.size());
+        add(units);
+    }
+    for (unsigned pattern = 0; pattern < 6561; ++pattern) {  // 3 to the 8th
+        std::vector<uint16_t> units(32, 'x');
+        for (unsigned k = 0, p = pattern; k < 8; ++k, p /= 3) {
+            const uint16_t byLength[] = {static_cast<uint16_t>(0x20 + rng() % 0x60), static_cast<uint16_t>(0x80 + rng() % 0x780),
+                                         static_cast<uint16_t>(0x800 + rng() % 0xD000)};
+            units[k] = byLength[p % 3];
+        }
+        add(units);
     }
     for (const std::string &text : texts) {
         const auto plain = devhost::internal::ConvertUnicodePlain(text, EncodingUTF16, EncodingUTF8);
