@@ -22,9 +22,10 @@ std::atomic<int32_t> gRequests{0};
 // One freed block of 32 MiB to 128 MiB is kept for the next unfilled request it fits.
 // The C library maps a block that large afresh on every request (below that size it
 // keeps freed blocks on its heap once it has seen one, so those are left to it), and
-// touching the fresh pages costs several times the work that fills them. A request
-// takes the spare only when it needs at least half of it, so a smaller result never
-// holds a larger block; a zero-filled request never takes it.
+// touching the fresh pages costs more than the work that fills them. Any large request
+// that fits takes the spare, however much smaller it is: a block lives only for one
+// call, the spare is held between calls all the same, and so a caller whose lengths
+// vary keeps finding warm pages. A zero-filled request never takes it.
 constexpr size_t kSpareFrom = size_t{32} << 20;
 constexpr size_t kSpareUpTo = size_t{128} << 20;
 std::atomic<void *> gSpare{nullptr};
@@ -34,7 +35,7 @@ void *TakeSpare(size_t size) {
     void *spare = gSpare.exchange(nullptr, std::memory_order_acquire);
     if (spare == nullptr) return nullptr;
     const size_t room = malloc_usable_size(spare);
-    if (room >= size && room / 2 <= size) return spare;
+    if (room >= size) return spare;
     free(spare);
     return nullptr;
 }

@@ -1,5 +1,6 @@
 // The heap's spare block: a large freed block serves the next large request that it
-// fits without being filled, and never a zero-filled or a small one.
+// fits, however much smaller, without being filled, and never a zero-filled or a small
+// one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,5 +30,13 @@ TEST(Heap, KeepsALargeFreedBlockForTheNextUnfilledRequestThatFitsIt) {
     EXPECT_EQ(HeapLiveBlocks(), live + 2);
     HeapFree(again);
     HeapFree(zeros);  // now the spare; a goes back to the C library
+
+    // A request far smaller than the spare, but large, takes it too.
+    void *big = HeapAlloc(3 * kLarge);
+    ASSERT_NE(big, nullptr);
+    HeapFree(big);
+    void *smaller = HeapAlloc(kLarge - 100);
+    EXPECT_EQ(smaller, big);
+    HeapFree(smaller);
     EXPECT_EQ(HeapLiveBlocks(), live);
 }
