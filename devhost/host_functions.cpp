@@ -114,6 +114,9 @@ static HostString HostConvertString(HostString s, uint32_t encoding) {
         if (HostString direct = ConvertUnicodeString(text, r->encoding, encoding, &tooLong)) return direct;
         if (tooLong) return nullptr;
     }
+    // The plug-in asks for the form a string already has (UTF-8 text for the tag removers,
+    // say): the new string is a copy of its bytes, made once.
+    if (r->encoding == encoding && EncodingName(encoding) != nullptr) return NewString(text, encoding);
     std::optional<std::string> converted = ConvertBytes(text, r->encoding, encoding);
     if (!converted) return nullptr;
     return NewString(*converted, encoding);  // nil if too long
