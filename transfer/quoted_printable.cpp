@@ -287,22 +287,92 @@ inline void QpPutEscape(QpFastWriter *f, unsigned char c) {
     QpPutGroup(f, group, 3);
 }
 
-// Each byte's escape, '=' and two digits, with a fourth byte so that it moves as one word.
-struct QpEscapeTable {
+// Each byte as it goes out, in the first of four bytes so that it moves as one word: a
+// literal, space or tab as itself, any other byte as '=' and two digits. The fourth byte
+// holds the width (1 or 3) and marks a space or tab, and a line break, which is written
+// otherwise.
+constexpr unsigned char kQpWidth = 3, kQpBlank = 0x10, kQpBreak = 0x20;
+
+struct QpGroupTable {
     unsigned char of[256][4];
 };
 
-constexpr QpEscapeTable MakeQpEscapeGroups() {
-    QpEscapeTable table{};
+constexpr QpGroupTable MakeQpGroups() {
+    QpGroupTable table{};
     for (int c = 0; c < 256; ++c) {
-        table.of[c][0] = '=';
-        table.of[c][1] = static_cast<unsigned char>(kHexDigits[c >> 4]);
-        table.of[c][2] = static_cast<unsigned char>(kHexDigits[c & 15]);
+        unsigned char *g = table.of[c];
+        switch (QpClassTable.of[c]) {
+            case QpEscape:
+                g[0] = '=';
+                g[1] = static_cast<unsigned char>(kHexDigits[c >> 4]);
+                g[2] = static_cast<unsigned char>(kHexDigits[c & 15]);
+                g[3] = 3;
+                break;
+            case QpLiteral:
+                g[0] = static_cast<unsigned char>(c);
+                g[3] = 1;
+                break;
+            case QpWhitespace:
+                g[0] = static_cast<unsigned char>(c);
+                g[3] = 1 | kQpBlank;
+                break;
+            case QpLineBreak:
+                g[3] = kQpBreak;
+                break;
+        }
     }
     return table;
 }
 
-constexpr QpEscapeTable kQpEscapeGroups = MakeQpEscapeGroups();
+constexpr QpGroupTable kQpGroups = MakeQpGroups();
+static_assert(sizeof kQpGroups.of / sizeof kQpGroups.of[0] == 256);
+
+// Past this many plain bytes in a row, a run is better copied whole.
+constexpr unsigned kQpMixedPlainRun = 16;
+
+// Text outside ASCII and binary data mix escapes with short runs of plain bytes: those
+// go a byte at a time with no branch on the byte, the soft line break stored always and
+// kept when the group would not fit. It stops before a line break, a space or tab before
+// one, a plain run long enough to copy whole, the last byte, or where the block might not
+// hold what the next bytes write; it gives the position. Every byte written here is what
+// the plain form writes for it, so either may go on from where this stops.
+size_t QpPutMixed(QpFastWriter *f, const unsigned char *in, size_t i, size_t n) {
+    ByteBuffer *out = f->line.out;
+    const int64_t limit = f->line.limit;
+    int64_t column = f->line.column;
+    unsigned char *w = f->at + out->used;
+    unsigned plainRun = 0;
+    // A byte writes at most six bytes, a soft line break and an escape, and the stores
+    // reach one past them.
+    constexpr size_t kChunk = 64;
+    while (n - i > 1) {
+        const size_t stop = n - 1 - i > kChunk ? i + kChunk : n - 1;
+        if ((w - f->at) + 6 * static_cast<int64_t>(stop - i) + 8 > out->capacity) break;
+        unsigned next = kQpGroups.of[in[i]][3];
+        for (; i < stop; ++i) {
+            const unsigned char *group = kQpGroups.of[in[i]];
+            const unsigned meta = next;
+            next = kQpGroups.of[in[i + 1]][3];
+            if (((meta | (meta << 1 & next)) & kQpBreak) != 0) goto done;
+            const unsigned k = meta & kQpWidth;
+            // Masks, not branches: whether a byte is plain, and whether a soft break
+            // comes before it, follow no pattern in such text.
+            plainRun = (plainRun + 1) & ((k >> 1) - 1);
+            if (plainRun > kQpMixedPlainRun) goto done;
+            const int64_t soft = -static_cast<int64_t>(column + k >= limit);
+            memcpy(w, "=\r\n", 4);
+            w += soft & 3;
+            column &= ~soft;
+            memcpy(w, group, 4);
+            w += k;
+            column += k;
+        }
+    }
+done:
+    out->used = static_cast<int32_t>(w - f->at);
+    f->line.column = column;
+    return i;
+}
 
 // Where a step that ends with the byte at j ends: past it, and past the other half of a
 // line break; at the end, the end.
@@ -366,18 +436,7 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
                 f.line.column = 0;
             } else {
                 QpPutEscape(&f, in[j]);
-                // Binary data and text outside ASCII have one escape after another:
-                // those go without a scan while each fits.
-                while (next < n && QpClassTable.of[in[next]] == QpEscape && QpFits(&f, 7)) {
-                    if (f.line.column + 3 >= f.line.limit) {
-                        QpPut(&f, "=\r\n", 3);
-                        f.line.column = 0;
-                    }
-                    // Four bytes stored, three kept: the fourth lies past the text.
-                    memcpy(f.at + out->used, kQpEscapeGroups.of[in[next++]], 4);
-                    out->used += 3;
-                    f.line.column += 3;
-                }
+                next = QpPutMixed(&f, in, next, n);
             }
         }
         i = next;
