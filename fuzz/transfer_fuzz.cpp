@@ -2,11 +2,18 @@
 // encoding must have whatever the model says (the output alphabet; line lengths, bytes
 // and breaks), and decoding what was encoded gives the input back (quoted-printable
 // gives each line break as one LF). The first bytes pick options and the line length.
-// Every URL coder form this processor runs is held to its plain twin in both options.
+// Every URL coder form this processor runs is held to its plain twin in both options,
+// and every quoted-printable coder form to its plain twin.
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "frame/buffers.h"
+#include "frame/cpu.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/memory_manager.h"
 #include "tests/reference/transfer.h"
+#include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
 #include "transfer/url_codec.h"
 
@@ -129,6 +136,53 @@ void QuotedPrintable(const std::string &text, int32_t lineLen) {
     devhost::Release(s);
 }
 
+struct QpWritten {
+    std::string bytes;
+    int32_t requests;
+    int32_t lastAsked;
+};
+
+QpWritten QpEncodeWith(QpEncodeBytesForm form, const std::string &text, int32_t lineLen, int64_t firstBlock) {
+    ByteBuffer out;
+    if (!ByteBufferInitWith(&out, firstBlock, EncodingASCII, BlockGrowth{0, 1024})) return {};
+    const int32_t requests = MemRequests();
+    form(reinterpret_cast<const unsigned char *>(text.data()), static_cast<int32_t>(text.size()), lineLen, &out);
+    QpWritten w{{}, MemRequests() - requests, MemLastAskedSize()};
+    if (out.block != nullptr) w.bytes.assign(*out.block, static_cast<size_t>(out.used));
+    DisposeHandle(out.block);
+    return w;
+}
+
+std::string QpDecodeWith(QpDecodeBytesForm form, const std::string &text) {
+    std::vector<unsigned char> out(text.size() + 1);
+    const size_t n = form(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out.data());
+    return std::string(reinterpret_cast<const char *>(out.data()), n);
+}
+
+// Every quoted-printable form against its plain twin: the encoder in bytes and in
+// Memory Manager requests, from the encoder's first block and from one that must grow;
+// the decoder on the text and on its encoding, which is dense with escapes and breaks.
+void QpTwins(const std::string &text, int32_t lineLen) {
+    const int32_t length = lineLen >= 2 ? lineLen : 72;
+    const QpWritten plain = QpEncodeWith(QpEncodeBytesPlain, text, length, static_cast<int64_t>(text.size()) + 1024);
+    const QpWritten small = QpEncodeWith(QpEncodeBytesPlain, text, length, 16);
+    const std::string decodedText = QpDecodeWith(QpDecodeBytesPlain, text);
+    const std::string decodedEncoding = QpDecodeWith(QpDecodeBytesPlain, plain.bytes);
+    for (Isa isa : kAllIsas) {
+        if (isa == Isa::Plain || !IsaSupported(isa)) continue;
+        const QpWritten fast = QpEncodeWith(QpEncodeBytesFor(isa), text, length, static_cast<int64_t>(text.size()) + 1024);
+        const QpWritten fastSmall = QpEncodeWith(QpEncodeBytesFor(isa), text, length, 16);
+        for (const auto &pair : {std::make_pair(&fast, &plain), std::make_pair(&fastSmall, &small)}) {
+            fuzz::Check(pair.first->bytes == pair.second->bytes, "a quoted-printable encoder writes its plain twin's bytes");
+            fuzz::Check(pair.first->requests == pair.second->requests && pair.first->lastAsked == pair.second->lastAsked,
+                        "a quoted-printable encoder grows as its plain twin");
+        }
+        fuzz::Check(QpDecodeWith(QpDecodeBytesFor(isa), text) == decodedText &&
+                        QpDecodeWith(QpDecodeBytesFor(isa), plain.bytes) == decodedEncoding,
+                    "a quoted-printable decoder writes its plain twin's bytes");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -143,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Url(text, options);
     UrlForms(text);
     QuotedPrintable(text, lineLen);
+    QpTwins(text, lineLen);
     fuzz::CheckNothingLeft(0);
     return 0;
 }

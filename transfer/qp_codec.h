@@ -10,14 +10,22 @@
 #include "frame/cpu.h"
 
 // Each writes the decoding of n bytes into out (n bytes suffice) and returns its length.
-// QpDecodeBytes is the fastest form this build has: SSE2 on x86-64, else eight bytes at
-// a time in ordinary integers (correct in either byte order).
+// QpDecodeBytes is the fastest form this processor runs: on x86-64 whole windows of
+// escapes with AVX2 where it runs, else SSE2; elsewhere eight bytes at a time in ordinary
+// integers (correct in either byte order).
 size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out);
 size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out);
 size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out);
 #if defined(__SSE2__)
 size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out);
 #endif
+#if defined(__x86_64__)
+// Only where IsaSupported(Isa::Avx2).
+size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n, unsigned char *out);
+#endif
+typedef size_t (*QpDecodeBytesForm)(const unsigned char *in, size_t n, unsigned char *out);
+// The fastest form at or below isa; the plain form for Isa::Plain.
+QpDecodeBytesForm QpDecodeBytesFor(Isa isa);
 
 // The encoder, writing the quoted-printable form of n bytes with the given line length
 // (2 or more) into a ByteBuffer, the final soft line break included. The plain form goes

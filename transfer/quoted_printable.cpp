@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "frame/buffers.h"
 #include "frame/hex_digits.h"
@@ -532,38 +535,44 @@ size_t QpCopyPlainSse2(const unsigned char *in, size_t i, size_t n, unsigned cha
 }
 #endif
 
-template <size_t (*CopyPlain)(const unsigned char *, size_t, size_t, unsigned char **)>
-size_t QpDecodeWith(const unsigned char *in, size_t n, unsigned char *out) {
-    unsigned char *w = out;
-    size_t i = 0;
+// The byte at in[i] that is not copied as it is: a line break, or '=' and what it takes
+// with it. Writes what it stands for at *w and gives the position after it; n where the
+// input ends inside it, which ends decoding.
+inline __attribute__((always_inline)) size_t QpDecodeSpecial(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
     auto partner = [&](unsigned char b) {
         unsigned char other = b == kCR ? kLF : kCR;
         if (i < n && in[i] == other) ++i;
     };
+    unsigned char c = in[i++];
+    if (c != '=') {
+        partner(c);
+        *(*w)++ = kLF;
+        return i;
+    }
+    if (i == n) return n;
+    unsigned char d1 = in[i++];
+    if (d1 == kCR || d1 == kLF) {
+        partner(d1);
+    } else if (d1 == ' ' || d1 == '\t') {
+        while (i < n && in[i] != kCR && in[i] != kLF) ++i;
+        if (i == n) return n;
+        partner(in[i++]);
+    } else if (i < n) {
+        unsigned char d2 = in[i++];
+        int high = kQpDigitValues.value[d1];
+        int low = kQpDigitValues.value[d2];
+        if (high >= 0 && low >= 0) *(*w)++ = static_cast<unsigned char>(16 * high + low);
+    }
+    return i;
+}
+
+// Decodes in[i] to the end into w, the bytes before having given w - out; the length.
+template <size_t (*CopyPlain)(const unsigned char *, size_t, size_t, unsigned char **)>
+size_t QpDecodeFrom(const unsigned char *in, size_t i, size_t n, unsigned char *out, unsigned char *w) {
     while (i < n) {
         i = CopyPlain(in, i, n, &w);
         if (i == n) break;
-        unsigned char c = in[i++];
-        if (c != '=') {
-            partner(c);
-            *w++ = kLF;
-            continue;
-        }
-        if (i == n) break;
-        unsigned char d1 = in[i++];
-        if (d1 == kCR || d1 == kLF) {
-            partner(d1);
-        } else if (d1 == ' ' || d1 == '\t') {
-            while (i < n && in[i] != kCR && in[i] != kLF) ++i;
-            if (i == n) break;
-            unsigned char b = in[i++];
-            partner(b);
-        } else if (i < n) {
-            unsigned char d2 = in[i++];
-            int high = kQpDigitValues.value[d1];
-            int low = kQpDigitValues.value[d2];
-            if (high >= 0 && low >= 0) *w++ = static_cast<unsigned char>(16 * high + low);
-        }
+        i = QpDecodeSpecial(in, i, n, &w);
     }
     return static_cast<size_t>(w - out);
 }
@@ -571,26 +580,188 @@ size_t QpDecodeWith(const unsigned char *in, size_t n, unsigned char *out) {
 }  // namespace
 
 size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out) {
-    return QpDecodeWith<QpCopyPlainByte>(in, n, out);
+    return QpDecodeFrom<QpCopyPlainByte>(in, 0, n, out, out);
 }
 
 size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out) {
-    return QpDecodeWith<QpCopyPlainWord>(in, n, out);
+    return QpDecodeFrom<QpCopyPlainWord>(in, 0, n, out, out);
 }
 
 #if defined(__SSE2__)
 size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out) {
-    return QpDecodeWith<QpCopyPlainSse2>(in, n, out);
+    return QpDecodeFrom<QpCopyPlainSse2>(in, 0, n, out, out);
 }
 #endif
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+namespace {
+
+// For each 8-bit mask of bytes to keep, the byte shuffle that gathers them to the front
+// in order, and how many there are.
+struct QpCompactTable {
+    uint64_t shuffle[256];
+    uint8_t count[256];
+};
+
+constexpr QpCompactTable BuildQpCompactTable() {
+    QpCompactTable t{};
+    for (unsigned keep = 0; keep < 256; ++keep) {
+        uint64_t shuffle = 0;
+        unsigned k = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            if ((keep >> b & 1) != 0) shuffle |= static_cast<uint64_t>(b) << (8 * k++);
+        }
+        t.shuffle[keep] = shuffle;
+        t.count[keep] = static_cast<uint8_t>(k);
+    }
+    return t;
+}
+
+constexpr QpCompactTable kQpCompact = BuildQpCompactTable();
+
+RBSTRINGS_TARGET_AVX2 inline unsigned QpMask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+
+RBSTRINGS_TARGET_AVX2 inline __m128i QpIsBreak(__m128i v) {
+    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(v, _mm_set1_epi8(kLF)));
+}
+
+// The value of each byte as a hex digit where it is one (anything elsewhere), and which
+// bytes are digits.
+RBSTRINGS_TARGET_AVX2 inline __m128i QpHexDigits(__m128i v, __m128i *isHex) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i l = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
+    *isHex = _mm_or_si128(isDigit, isLetter);
+    return _mm_blendv_epi8(_mm_add_epi8(l, _mm_set1_epi8(10)), d, isDigit);
+}
+
+}  // namespace
+
+RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n, unsigned char *out) {
+    unsigned char *w = out;
+    size_t i = 0;
+    // Text in ASCII has an escape or a line break now and then: a window of sixteen bytes
+    // with one '=' at most is copied up to its first '=' or line break, which is decoded
+    // on its own. Text outside ASCII is escape after escape, and a denser window decodes
+    // whole: taking each '=' and each line break as the start of what it stands for, the
+    // bytes they take with them follow from the two bytes after each; those are dropped,
+    // an escape's '=' becomes its byte and a line break an LF, and what is kept is
+    // gathered with a shuffle. Where that reading does not hold, a start taken by another
+    // ('==41', three line-break bytes alternating) or '=' before a space or tab (which
+    // drops bytes up to the next line break), the window goes a byte at a time. What the
+    // last two places take lies in the next window, which skips it. Eighteen bytes must
+    // remain, so that the two bytes after each lie in the input.
+    unsigned skip = 0;
+    while (n - i >= 18) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 2));
+        const __m128i isEquals = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
+        const __m128i isBreak = QpIsBreak(v);
+        const unsigned equalsHere = QpMask(isEquals);
+        if (((equalsHere & (equalsHere - 1)) | skip) == 0) {
+            const unsigned specials = equalsHere | QpMask(isBreak);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(w), v);
+            if (specials == 0) {
+                w += 16;
+                i += 16;
+                continue;
+            }
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(specials));
+            w += k;
+            i = QpDecodeSpecial(in, i + k, n, &w);
+            continue;
+        }
+        const __m128i isBreak1 = QpIsBreak(v1), isBreak2 = QpIsBreak(v2);
+        const __m128i isBlank1 =
+            _mm_or_si128(_mm_cmpeq_epi8(v1, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v1, _mm_set1_epi8('\t')));
+        // Two line-break bytes in a row that differ are CR LF or LF CR: one line break.
+        const __m128i pair01 = _mm_andnot_si128(_mm_cmpeq_epi8(v, v1), _mm_and_si128(isBreak, isBreak1));
+        const __m128i pair12 = _mm_andnot_si128(_mm_cmpeq_epi8(v1, v2), _mm_and_si128(isBreak1, isBreak2));
+        __m128i hex1, hex2;
+        const __m128i high = QpHexDigits(v1, &hex1), low = QpHexDigits(v2, &hex2);
+        const unsigned skipped = (1u << skip) - 1;
+        const unsigned equals = equalsHere & ~skipped;
+        const unsigned soft = equals & QpMask(isBreak1);
+        const unsigned escapes = equals & ~soft;
+        // An escape takes two bytes; a soft break one, or two with the partner of the first.
+        const unsigned takenByEquals = equals << 1 | (escapes | (soft & QpMask(pair12))) << 2;
+        const unsigned breaks = QpMask(isBreak) & ~takenByEquals & ~skipped;
+        const unsigned paired = breaks & QpMask(pair01);
+        if (((equals & QpMask(isBlank1)) | (equals & takenByEquals) | (paired & paired << 1)) != 0) {
+            size_t p = i + skip;
+            const size_t end = i + 16;
+            while (p < end) {
+                if (QpIsPlain(in[p])) {
+                    *w++ = in[p++];
+                } else {
+                    p = QpDecodeSpecial(in, p, n, &w);
+                }
+            }
+            i = p;
+            skip = 0;
+            continue;
+        }
+        const unsigned taken = takenByEquals | paired << 1 | skipped;
+        const unsigned valid = escapes & QpMask(_mm_and_si128(hex1, hex2));
+        const unsigned keep = ~(taken | (equals & ~valid)) & 0xFFFF;
+        // Digit values are at most 15 where they count; masked, the shift moves no bit
+        // across a byte.
+        const __m128i fifteen = _mm_set1_epi8(15);
+        const __m128i escaped =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(high, fifteen), 4), _mm_and_si128(low, fifteen));
+        const __m128i lines = _mm_blendv_epi8(v, _mm_set1_epi8(kLF), isBreak);
+        const __m128i decoded = _mm_blendv_epi8(lines, escaped, isEquals);
+        const unsigned keepLow = keep & 0xFF, keepHigh = keep >> 8;
+        const __m128i lowHalf =
+            _mm_shuffle_epi8(decoded, _mm_cvtsi64_si128(static_cast<long long>(kQpCompact.shuffle[keepLow])));
+        const __m128i highHalf = _mm_shuffle_epi8(
+            _mm_srli_si128(decoded, 8), _mm_cvtsi64_si128(static_cast<long long>(kQpCompact.shuffle[keepHigh])));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), lowHalf);
+        w += kQpCompact.count[keepLow];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), highHalf);
+        w += kQpCompact.count[keepHigh];
+        skip = (taken >> 16 & 1) + (taken >> 17 & 1);
+        i += 16;
+    }
+    return QpDecodeFrom<QpCopyPlainSse2>(in, i + skip, n, out, w);
+}
+
+#endif
+
+namespace {
+
+struct QpDecodeKernels {
+    QpDecodeBytesForm decode;
+};
+
+constexpr QpDecodeKernels kQpDecodePlain = {QpDecodeBytesPlain};
+constexpr QpDecodeKernels kQpDecodeWord = {QpDecodeBytesWord};
+#if defined(RBSTRINGS_HAVE_SSE2)
+constexpr QpDecodeKernels kQpDecodeSse2 = {QpDecodeBytesSse2};
+constexpr QpDecodeKernels kQpDecodeAvx2 = {QpDecodeBytesAvx2};
+#endif
+
+const QpDecodeKernels &QpDecodeKernelsFor(Isa isa) {
+    return *IsaPick<QpDecodeKernels>(isa, &kQpDecodePlain, &kQpDecodeWord, RBSTRINGS_IF_SSE2(&kQpDecodeSse2),
+                                     RBSTRINGS_IF_SSE2(&kQpDecodeAvx2));
+}
+
+}  // namespace
+
+QpDecodeBytesForm QpDecodeBytesFor(Isa isa) { return QpDecodeKernelsFor(isa).decode; }
+
 size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
-#if defined(__SSE2__)
+#if defined(RBSTRINGS_HAVE_SSE2)
+    return IsaChosen<QpDecodeKernels, QpDecodeKernelsFor>().decode(in, n, out);
+#elif defined(__SSE2__)
     return QpDecodeBytesSse2(in, n, out);
 #else
     return QpDecodeBytesWord(in, n, out);
 #endif
 }
+
 
 namespace {
 

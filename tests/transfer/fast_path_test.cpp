@@ -1,4 +1,4 @@
-// The URL coders and the quoted-printable decoder against their plain twins.
+// The URL and quoted-printable coders against their plain twins.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -91,15 +91,38 @@ TEST(QuotedPrintableFastPath, DecoderMatchesItsTwin) {
 #if defined(__SSE2__)
         {"SSE2", QpDecodeBytesSse2},
 #endif
+#if defined(__x86_64__)
+        {"AVX2", IsaSupported(Isa::Avx2) ? QpDecodeBytesAvx2 : nullptr},
+#endif
+    };
+    auto expectTwins = [&](const Form &form, const unsigned char *in, size_t n, const std::string &trace) {
+        std::vector<unsigned char> fast(n + 1), plain(n + 1);
+        size_t a = form.decode(in, n, fast.data());
+        size_t b = QpDecodeBytesPlain(in, n, plain.data());
+        ASSERT_EQ(a, b) << trace << ", " << form.name;
+        ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", " << form.name;
     };
     for (const Form &form : forms) {
+        if (form.decode == nullptr) continue;
         twins::ForEachInput("===\r\n \t0aFg\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
-            std::vector<unsigned char> fast(n + 1), plain(n + 1);
-            size_t a = form.decode(in, n, fast.data());
-            size_t b = QpDecodeBytesPlain(in, n, plain.data());
-            ASSERT_EQ(a, b) << trace << ", " << form.name;
-            ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", " << form.name;
+            expectTwins(form, in, n, trace);
         });
+        // What the encoder writes: escapes one after another, soft and hard line breaks,
+        // at every place of a window; the short line length puts a soft break after
+        // nearly every group.
+        twins::ForEachInput(std::string_view("\r\n\r \t=\0\x80\xFF", 9), 'a',
+                            [&](const unsigned char *in, size_t n, const std::string &trace) {
+                                for (int32_t lineLength : {6, 72}) {
+                                    ByteBuffer out;
+                                    ASSERT_TRUE(ByteBufferInitWith(&out, static_cast<int64_t>(n) + 1024, EncodingASCII,
+                                                                   BlockGrowth{0, 1024}));
+                                    QpEncodeBytesPlain(in, static_cast<int32_t>(n), lineLength, &out);
+                                    const std::vector<unsigned char> encoded(*out.block, *out.block + out.used);
+                                    DisposeHandle(out.block);
+                                    expectTwins(form, encoded.data(), encoded.size(),
+                                                "encoded at " + std::to_string(lineLength) + ", " + trace);
+                                }
+                            });
     }
 }
 
