@@ -30,8 +30,10 @@ QpDecodeBytesForm QpDecodeBytesFor(Isa isa);
 // The encoder, writing the quoted-printable form of n bytes with the given line length
 // (2 or more) into a ByteBuffer, the final soft line break included. The plain form goes
 // a group at a time through the buffer's appends; the fast forms find the next byte that
-// is not written as it is with a word or vector scan and write straight into the block.
-// Every form writes the same bytes and makes the same Memory Manager requests.
+// is not written as it is with a word or vector scan and write straight into the block,
+// text outside ASCII a byte at a time without branches, or where AVX2 runs sixteen bytes
+// at a time with shuffles. Every form writes the same bytes and makes the same Memory
+// Manager requests.
 typedef void (*QpEncodeBytesForm)(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
 void QpEncodeBytesPlain(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
 // The fastest form at or below isa; the plain form for Isa::Plain.

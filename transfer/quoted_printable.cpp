@@ -377,6 +377,126 @@ done:
     return i;
 }
 
+#if defined(RBSTRINGS_HAVE_SSE2)
+// For each four bytes' escape mask, the shuffle that writes their groups one after
+// another from the four bytes laid out as (byte, '=', high digit, low digit): the byte
+// alone, or the three after it. Padded with sixteen zeroing entries, so that the shuffle
+// for what follows the first k output bytes is the one that starts k further on.
+struct QpExpandTable {
+    unsigned char control[16][32];
+};
+
+constexpr QpExpandTable MakeQpExpandTable() {
+    QpExpandTable t{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned k = 0;
+        for (unsigned b = 0; b < 4; ++b) {
+            if ((mask >> b & 1) != 0) {
+                for (unsigned d = 1; d <= 3; ++d) t.control[mask][k++] = static_cast<unsigned char>(4 * b + d);
+            } else {
+                t.control[mask][k++] = static_cast<unsigned char>(4 * b);
+            }
+        }
+        while (k < 32) t.control[mask][k++] = 0x80;
+    }
+    return t;
+}
+
+constexpr QpExpandTable kQpExpand = MakeQpExpandTable();
+
+// Writes the groups of four bytes (first to first + 3 of the window) where they go
+// after the window's start w: their ends come from ends, and a soft line break before the
+// group soft moves those from it on by three. The quarter that holds it is written in two
+// parts with the break between, the others in one, the second part empty.
+RBSTRINGS_TARGET_AVX2 inline void QpPutQuarter(unsigned char *w, __m128i withEquals, __m128i hex, bool upper,
+                                               unsigned mask, unsigned first, unsigned soft, const unsigned char *ends) {
+    const __m128i quad = upper ? _mm_unpackhi_epi16(withEquals, hex) : _mm_unpacklo_epi16(withEquals, hex);
+    // Masks rather than branches: where the break falls follows no pattern.
+    const unsigned holds = 0u - static_cast<unsigned>(soft - first < 4);
+    const unsigned after = 0u - static_cast<unsigned>(soft < first);
+    unsigned char *at = w + ends[first] + (after & 3);
+    const unsigned cut = ends[first + 4 - ((first + 4 - soft) & holds)] - ends[first];
+    const unsigned char *control = kQpExpand.control[mask];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
+                     _mm_shuffle_epi8(quad, _mm_loadu_si128(reinterpret_cast<const __m128i *>(control))));
+    memcpy(at + cut, "=\r\n", 4);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + cut + (holds & 3)),
+                     _mm_shuffle_epi8(quad, _mm_loadu_si128(reinterpret_cast<const __m128i *>(control + cut))));
+}
+
+// QpPutMixed sixteen bytes at a time: each byte's group and where it goes follow from a
+// running sum of the widths, and a soft line break goes before the first group that
+// reaches the limit. With a limit above 48 (the widest window) there is at most one in a
+// window; shorter lines go a byte at a time.
+RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char *in, size_t i, size_t n) {
+    ByteBuffer *out = f->line.out;
+    const int64_t limit = f->line.limit;
+    if (limit <= 48) return QpPutMixed(f, in, i, n);
+    int64_t column = f->line.column;
+    unsigned char *w = f->at + out->used;
+    const __m128i digits =
+        _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    // A window writes 48 bytes and a soft line break at most, its stores reach 16 past.
+    while (n - i >= 17 && (w - f->at) + 80 <= out->capacity) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1));
+        const __m128i isBreak =
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kLF)));
+        const __m128i isBreak1 =
+            _mm_or_si128(_mm_cmpeq_epi8(x1, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
+        const __m128i isTab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
+        const __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), isTab);
+        const unsigned special =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isBreak, _mm_and_si128(isBlank, isBreak1))));
+        // The bytes up to a line break, or a space or tab before one, are the window's.
+        const unsigned count = static_cast<unsigned>(__builtin_ctz(special | 0x10000));
+        // From 0x20 to 0x7E, one more is above 0x20 as a signed byte; 0x7F and up are not.
+        const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+        const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable), isTab);
+        const unsigned within = (1u << count) - 1;
+        const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
+        if ((escapes & within) == 0) {
+            // Plain text is better copied whole by the caller, and a line break is its.
+            out->used = static_cast<int32_t>(w - f->at);
+            f->line.column = column;
+            return i;
+        }
+        // Widths 1 or 3, and their running sums: ends[j + 1] is where group j ends.
+        __m128i sum = _mm_add_epi8(_mm_set1_epi8(1), _mm_andnot_si128(plain, _mm_set1_epi8(2)));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+        alignas(16) unsigned char ends[32];
+        ends[0] = 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(ends + 1), sum);
+        // The first group that reaches the limit has a soft line break before it.
+        // No window reaches 49 columns, so a room of more is as good as 49.
+        const int64_t room = limit - column < 49 ? limit - column : 49;
+        const __m128i reaches = _mm_cmpgt_epi8(sum, _mm_set1_epi8(static_cast<char>(room - 1)));
+        const unsigned reach = static_cast<unsigned>(_mm_movemask_epi8(reaches)) & within;
+        const unsigned soft = static_cast<unsigned>(__builtin_ctz(reach | 0x10000));
+        const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
+        const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, _mm_set1_epi8(15)));
+        const __m128i withEquals0 = _mm_unpacklo_epi8(x, _mm_set1_epi8('='));
+        const __m128i withEquals1 = _mm_unpackhi_epi8(x, _mm_set1_epi8('='));
+        const __m128i hex0 = _mm_unpacklo_epi8(high, low), hex1 = _mm_unpackhi_epi8(high, low);
+        QpPutQuarter(w, withEquals0, hex0, false, escapes & 15, 0, soft, ends);
+        QpPutQuarter(w, withEquals0, hex0, true, escapes >> 4 & 15, 4, soft, ends);
+        QpPutQuarter(w, withEquals1, hex1, false, escapes >> 8 & 15, 8, soft, ends);
+        QpPutQuarter(w, withEquals1, hex1, true, escapes >> 12 & 15, 12, soft, ends);
+        const bool broken = soft < count;
+        w += ends[count] + (broken ? 3 : 0);
+        column = (broken ? 0 : column) + ends[count] - (broken ? ends[soft] : 0);
+        i += count;
+        if (count < 16) break;
+    }
+    out->used = static_cast<int32_t>(w - f->at);
+    f->line.column = column;
+    return QpPutMixed(f, in, i, n);
+}
+#endif
+
 // Where a step that ends with the byte at j ends: past it, and past the other half of a
 // line break; at the end, the end.
 inline size_t QpPastByte(const unsigned char *in, size_t j, size_t n) {
@@ -393,7 +513,8 @@ inline size_t QpPastByte(const unsigned char *in, size_t j, size_t n) {
 // writes at most 4 m + 8 (every byte a group after a soft break, at worst an escape).
 constexpr size_t kQpLongestStep = 4096;
 
-template <size_t (*Scan)(const unsigned char *, size_t, size_t)>
+template <size_t (*Scan)(const unsigned char *, size_t, size_t),
+          size_t (*PutMixed)(QpFastWriter *, const unsigned char *, size_t, size_t)>
 void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLength, ByteBuffer *out) {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     QpFastWriter f = {{out, static_cast<int64_t>(lineLength) - 1, 0}, nullptr};
@@ -439,7 +560,7 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
                 f.line.column = 0;
             } else {
                 QpPutEscape(&f, in[j]);
-                next = QpPutMixed(&f, in, next, n);
+                next = PutMixed(&f, in, next, n);
             }
         }
         i = next;
@@ -449,15 +570,17 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
 }
 
 constexpr QpEncodeBytesForm kQpEncodePlain = QpEncodeBytesPlain;
-constexpr QpEncodeBytesForm kQpEncodeWord = QpEncodeBytesWith<QpScanWord>;
+constexpr QpEncodeBytesForm kQpEncodeWord = QpEncodeBytesWith<QpScanWord, QpPutMixed>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr QpEncodeBytesForm kQpEncodeSse2 = QpEncodeBytesWith<QpScanSse2>;
+constexpr QpEncodeBytesForm kQpEncodeSse2 = QpEncodeBytesWith<QpScanSse2, QpPutMixed>;
+constexpr QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2>;
 #endif
 
 }  // namespace
 
 const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa) {
-    return *IsaPick<QpEncodeBytesForm>(isa, &kQpEncodePlain, &kQpEncodeWord, RBSTRINGS_IF_SSE2(&kQpEncodeSse2), nullptr);
+    return *IsaPick<QpEncodeBytesForm>(isa, &kQpEncodePlain, &kQpEncodeWord, RBSTRINGS_IF_SSE2(&kQpEncodeSse2),
+                                       RBSTRINGS_IF_SSE2(&kQpEncodeAvx2));
 }
 
 namespace {

@@ -154,7 +154,7 @@ TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinInBytesAndRequests) {
         const QpEncodeBytesForm fast = QpEncodeBytesFor(isa);
         twins::ForEachInput(std::string_view("  \t\t\r\n\r\n=\0\x7F\x80\xFF~!", 16), 'a',
                             [&](const unsigned char *in, size_t n, const std::string &trace) {
-                                for (int32_t lineLength : {2, 4, 5, 72, 1000}) {
+                                for (int32_t lineLength : {2, 4, 5, 49, 50, 72, 1000}) {
                                     for (int64_t first : {int64_t{0}, static_cast<int64_t>(n) / 2, static_cast<int64_t>(n) + 1024}) {
                                         const QpWritten plain = QpEncodeWith(QpEncodeBytesPlain, in, n, lineLength, first);
                                         ASSERT_TRUE(QpEncodeWith(fast, in, n, lineLength, first) == plain)
@@ -167,7 +167,7 @@ TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinInBytesAndRequests) {
 }
 
 // Past the longest step: runs of literals, of spaces and of spaces before a line break
-// longer than one step, so that steps are cut inside them.
+// longer than one step, so that steps are cut inside them; and runs of escapes.
 TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinAcrossLongRuns) {
     std::vector<std::string> inputs;
     for (size_t n : {4095, 4096, 4097, 9000}) {
@@ -179,13 +179,19 @@ TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinAcrossLongRuns) {
         std::string words;
         while (words.size() < n) words += "word ";
         inputs.push_back(words + "\r\n" + words);
+        // Text outside ASCII: escape after escape, whole windows of them, a space now and
+        // then and a line break.
+        inputs.push_back(std::string(n, '\xE9'));
+        std::string scripts;
+        while (scripts.size() < n) scripts += "\xCE\xB1\xCE\xB2\xCE\xB3 \xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C caf\xC3\xA9, ";
+        inputs.push_back(scripts + ".\n" + scripts);
     }
     for (Isa isa : ksweep::FastIsas()) {
         SCOPED_TRACE(IsaName(isa));
         const QpEncodeBytesForm fast = QpEncodeBytesFor(isa);
         for (const std::string &s : inputs) {
             const auto *in = reinterpret_cast<const unsigned char *>(s.data());
-            for (int32_t lineLength : {2, 72, 100000}) {
+            for (int32_t lineLength : {2, 49, 50, 72, 100000}) {
                 for (int64_t first : {int64_t{0}, static_cast<int64_t>(s.size()) + 1024}) {
                     ASSERT_TRUE(QpEncodeWith(fast, in, s.size(), lineLength, first) ==
                                 QpEncodeWith(QpEncodeBytesPlain, in, s.size(), lineLength, first))
