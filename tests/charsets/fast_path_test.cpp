@@ -34,6 +34,28 @@ TEST(CodePageKernels, DecodersMatchThePlainOne) {
     }
 }
 
+// Outputs this large are written with streaming stores from the first aligned unit on,
+// and with ordinary ones at an odd address.
+TEST(CodePageKernels, DecodersWriteLargeBlocksAtEveryOutputAlignment) {
+    std::mt19937 rng(8);
+    const size_t n = kStreamFrom / 2 + 45;
+    const std::string in = ksweep::Draw(rng, ksweep::AllBytes(), n);
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    for (bool cp1252 : {false, true}) {
+        const CodePage &page = CodePageOf(cp1252);
+        std::vector<char> want(2 * n);
+        kCodePagePlain.decode(p, n, page, want.data());
+        for (Isa isa : ksweep::FastIsas()) {
+            for (size_t align : {0, 1, 2, 30, 31}) {
+                std::vector<char> got(2 * n + align);
+                CodePageKernelsFor(isa).decode(p, n, page, got.data() + align);
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin() + static_cast<long>(align)))
+                    << IsaName(isa) << " align=" << align << ", Windows-1252 " << cp1252;
+            }
+        }
+    }
+}
+
 // Units that take each path of the encoders: kept as they are, C1 controls (kept only by
 // ISO 8859-1), Windows-1252's characters from U+0100 up and their neighbours inside and
 // outside the ranges the vector forms test, units with no byte, and surrogates, paired
