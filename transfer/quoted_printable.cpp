@@ -742,21 +742,30 @@ constexpr QpCompactTable BuildQpCompactTable() {
 
 constexpr QpCompactTable kQpCompact = BuildQpCompactTable();
 
-RBSTRINGS_TARGET_AVX2 inline unsigned QpMask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+RBSTRINGS_TARGET_AVX2 inline uint64_t QpMask(__m256i v) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
 
-RBSTRINGS_TARGET_AVX2 inline __m128i QpIsBreak(__m128i v) {
-    return _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(v, _mm_set1_epi8(kLF)));
+RBSTRINGS_TARGET_AVX2 inline __m256i QpIsBreak(__m256i v) {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCR)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLF)));
 }
 
 // The value of each byte as a hex digit where it is one (anything elsewhere), and which
 // bytes are digits.
-RBSTRINGS_TARGET_AVX2 inline __m128i QpHexDigits(__m128i v, __m128i *isHex) {
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    const __m128i l = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
-    *isHex = _mm_or_si128(isDigit, isLetter);
-    return _mm_blendv_epi8(_mm_add_epi8(l, _mm_set1_epi8(10)), d, isDigit);
+RBSTRINGS_TARGET_AVX2 inline __m256i QpHexDigits(__m256i v, __m256i *isHex) {
+    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+    const __m256i l = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(l, _mm256_set1_epi8(5)), l);
+    *isHex = _mm256_or_si256(isDigit, isLetter);
+    return _mm256_blendv_epi8(_mm256_add_epi8(l, _mm256_set1_epi8(10)), d, isDigit);
+}
+
+// Stores the bytes of the eight in half that keep marks, in order, at w; past them.
+RBSTRINGS_TARGET_AVX2 inline unsigned char *QpKeep(__m128i half, unsigned keep, unsigned char *w) {
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(w),
+                     _mm_shuffle_epi8(half, _mm_cvtsi64_si128(static_cast<long long>(kQpCompact.shuffle[keep]))));
+    return w + kQpCompact.count[keep];
 }
 
 }  // namespace
@@ -764,57 +773,57 @@ RBSTRINGS_TARGET_AVX2 inline __m128i QpHexDigits(__m128i v, __m128i *isHex) {
 RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n, unsigned char *out) {
     unsigned char *w = out;
     size_t i = 0;
-    // Text in ASCII has an escape or a line break now and then: a window of sixteen bytes
-    // with one '=' at most is copied up to its first '=' or line break, which is decoded
-    // on its own. Text outside ASCII is escape after escape, and a denser window decodes
-    // whole: taking each '=' and each line break as the start of what it stands for, the
-    // bytes they take with them follow from the two bytes after each; those are dropped,
-    // an escape's '=' becomes its byte and a line break an LF, and what is kept is
-    // gathered with a shuffle. Where that reading does not hold, a start taken by another
-    // ('==41', three line-break bytes alternating) or '=' before a space or tab (which
-    // drops bytes up to the next line break), the window goes a byte at a time. What the
-    // last two places take lies in the next window, which skips it. Eighteen bytes must
-    // remain, so that the two bytes after each lie in the input.
+    // Text in ASCII has an escape or a line break now and then: a window of 32 bytes with
+    // one '=' at most is copied up to its first '=' or line break, which is decoded on its
+    // own. Text outside ASCII is escape after escape, and a denser window decodes whole:
+    // taking each '=' and each line break as the start of what it stands for, the bytes
+    // they take with them follow from the two bytes after each; those are dropped, an
+    // escape's '=' becomes its byte and a line break an LF, and what is kept is gathered
+    // with shuffles. Where that reading does not hold, a start taken by another ('==41',
+    // three line-break bytes alternating) or '=' before a space or tab (which drops bytes
+    // up to the next line break), the window goes a byte at a time. What the last two
+    // places take lies in the next window, which skips it. 34 bytes must remain, so that
+    // the two bytes after each lie in the input.
     unsigned skip = 0;
-    while (n - i >= 18) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 2));
-        const __m128i isEquals = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
-        const __m128i isBreak = QpIsBreak(v);
-        const unsigned equalsHere = QpMask(isEquals);
+    while (n - i >= 34) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
+        const __m256i isEquals = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('='));
+        const __m256i isBreak = QpIsBreak(v);
+        const uint64_t equalsHere = QpMask(isEquals);
         if (((equalsHere & (equalsHere - 1)) | skip) == 0) {
-            const unsigned specials = equalsHere | QpMask(isBreak);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(w), v);
+            const uint64_t specials = equalsHere | QpMask(isBreak);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), v);
             if (specials == 0) {
-                w += 16;
-                i += 16;
+                w += 32;
+                i += 32;
                 continue;
             }
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(specials));
+            const unsigned k = static_cast<unsigned>(__builtin_ctzll(specials));
             w += k;
             i = QpDecodeSpecial(in, i + k, n, &w);
             continue;
         }
-        const __m128i isBreak1 = QpIsBreak(v1), isBreak2 = QpIsBreak(v2);
-        const __m128i isBlank1 =
-            _mm_or_si128(_mm_cmpeq_epi8(v1, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v1, _mm_set1_epi8('\t')));
+        const __m256i isBreak1 = QpIsBreak(v1), isBreak2 = QpIsBreak(v2);
+        const __m256i isBlank1 =
+            _mm256_or_si256(_mm256_cmpeq_epi8(v1, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(v1, _mm256_set1_epi8('\t')));
         // Two line-break bytes in a row that differ are CR LF or LF CR: one line break.
-        const __m128i pair01 = _mm_andnot_si128(_mm_cmpeq_epi8(v, v1), _mm_and_si128(isBreak, isBreak1));
-        const __m128i pair12 = _mm_andnot_si128(_mm_cmpeq_epi8(v1, v2), _mm_and_si128(isBreak1, isBreak2));
-        __m128i hex1, hex2;
-        const __m128i high = QpHexDigits(v1, &hex1), low = QpHexDigits(v2, &hex2);
-        const unsigned skipped = (1u << skip) - 1;
-        const unsigned equals = equalsHere & ~skipped;
-        const unsigned soft = equals & QpMask(isBreak1);
-        const unsigned escapes = equals & ~soft;
+        const __m256i pair01 = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, v1), _mm256_and_si256(isBreak, isBreak1));
+        const __m256i pair12 = _mm256_andnot_si256(_mm256_cmpeq_epi8(v1, v2), _mm256_and_si256(isBreak1, isBreak2));
+        __m256i hex1, hex2;
+        const __m256i high = QpHexDigits(v1, &hex1), low = QpHexDigits(v2, &hex2);
+        const uint64_t skipped = (uint64_t{1} << skip) - 1;
+        const uint64_t equals = equalsHere & ~skipped;
+        const uint64_t soft = equals & QpMask(isBreak1);
+        const uint64_t escapes = equals & ~soft;
         // An escape takes two bytes; a soft break one, or two with the partner of the first.
-        const unsigned takenByEquals = equals << 1 | (escapes | (soft & QpMask(pair12))) << 2;
-        const unsigned breaks = QpMask(isBreak) & ~takenByEquals & ~skipped;
-        const unsigned paired = breaks & QpMask(pair01);
+        const uint64_t takenByEquals = equals << 1 | (escapes | (soft & QpMask(pair12))) << 2;
+        const uint64_t breaks = QpMask(isBreak) & ~takenByEquals & ~skipped;
+        const uint64_t paired = breaks & QpMask(pair01);
         if (((equals & QpMask(isBlank1)) | (equals & takenByEquals) | (paired & paired << 1)) != 0) {
             size_t p = i + skip;
-            const size_t end = i + 16;
+            const size_t end = i + 32;
             while (p < end) {
                 if (QpIsPlain(in[p])) {
                     *w++ = in[p++];
@@ -826,27 +835,23 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
             skip = 0;
             continue;
         }
-        const unsigned taken = takenByEquals | paired << 1 | skipped;
-        const unsigned valid = escapes & QpMask(_mm_and_si128(hex1, hex2));
-        const unsigned keep = ~(taken | (equals & ~valid)) & 0xFFFF;
+        const uint64_t taken = takenByEquals | paired << 1 | skipped;
+        const uint64_t valid = escapes & QpMask(_mm256_and_si256(hex1, hex2));
+        const uint64_t keep = ~(taken | (equals & ~valid));
         // Digit values are at most 15 where they count; masked, the shift moves no bit
         // across a byte.
-        const __m128i fifteen = _mm_set1_epi8(15);
-        const __m128i escaped =
-            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(high, fifteen), 4), _mm_and_si128(low, fifteen));
-        const __m128i lines = _mm_blendv_epi8(v, _mm_set1_epi8(kLF), isBreak);
-        const __m128i decoded = _mm_blendv_epi8(lines, escaped, isEquals);
-        const unsigned keepLow = keep & 0xFF, keepHigh = keep >> 8;
-        const __m128i lowHalf =
-            _mm_shuffle_epi8(decoded, _mm_cvtsi64_si128(static_cast<long long>(kQpCompact.shuffle[keepLow])));
-        const __m128i highHalf = _mm_shuffle_epi8(
-            _mm_srli_si128(decoded, 8), _mm_cvtsi64_si128(static_cast<long long>(kQpCompact.shuffle[keepHigh])));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), lowHalf);
-        w += kQpCompact.count[keepLow];
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), highHalf);
-        w += kQpCompact.count[keepHigh];
-        skip = (taken >> 16 & 1) + (taken >> 17 & 1);
-        i += 16;
+        const __m256i fifteen = _mm256_set1_epi8(15);
+        const __m256i escaped =
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(high, fifteen), 4), _mm256_and_si256(low, fifteen));
+        const __m256i lines = _mm256_blendv_epi8(v, _mm256_set1_epi8(kLF), isBreak);
+        const __m256i decoded = _mm256_blendv_epi8(lines, escaped, isEquals);
+        const __m128i first = _mm256_castsi256_si128(decoded), second = _mm256_extracti128_si256(decoded, 1);
+        w = QpKeep(first, keep & 0xFF, w);
+        w = QpKeep(_mm_srli_si128(first, 8), keep >> 8 & 0xFF, w);
+        w = QpKeep(second, keep >> 16 & 0xFF, w);
+        w = QpKeep(_mm_srli_si128(second, 8), keep >> 24 & 0xFF, w);
+        skip = static_cast<unsigned>((taken >> 32 & 1) + (taken >> 33 & 1));
+        i += 32;
     }
     return QpDecodeFrom<QpCopyPlainSse2>(in, i + skip, n, out, w);
 }
