@@ -107,7 +107,7 @@ void Readers(const std::string &text, uint32_t tag, const std::string &replaceme
 }
 
 // The units written and the Memory Manager requests made, from a first block small enough
-// to grow.
+// to grow or as large as the coders' own.
 struct Written {
     std::vector<uint16_t> units;
     int32_t requests;
@@ -157,6 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Encoder(text, tag);
     Readers(text, tag, replacement, replacementTag, shape & 0x40);
     Passes(text, static_cast<int32_t>(replacement.size()) * 16);
+    // The first block the coders start with, where the fast forms work in whole blocks
+    // from the first unit on.
+    Passes(text, static_cast<int32_t>(text.size()) + 4096);
     fuzz::CheckNothingLeft(0);
     return 0;
 }
