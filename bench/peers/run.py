@@ -175,11 +175,13 @@ def behind_because(row, function, h, c, peer):
         return "its draws (`rand`)"
     if function in ("UnicodeStringQLX", "NativeStringQLX"):
         return "the host's conversion itself"
+    if h >= 0.9 * peer:
+        return "level, within the noise"
     if c is None or c < peer:
         return "the function itself"
     # The host's share of the time, as a rate of its own.
     share = 1 / (1 / h - 1 / c) if h < c else None
-    what = "the host's UTF-16 conversion" if row["utf16"] else "the host's copies"
+    what = "the host's UTF-16 conversion" if row["utf16"] else "the host's copies and fresh blocks"
     if share is None:
         return what
     return f"{what} (alone {share:.0f} MB/s{', slower than the peer' if share < peer else ''})"
