@@ -444,66 +444,119 @@ constexpr UrlCompactTable BuildUrlCompactTable() {
 constexpr UrlCompactTable kUrlCompact = BuildUrlCompactTable();
 
 // The value of each byte as a hex digit, 0 where it is none, as kUrlDigitValues gives.
-RBSTRINGS_TARGET_AVX2 inline __m128i HexDigitValues(__m128i v) {
-    __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-    __m128i l = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, _mm_set1_epi8(5)), l);
-    return _mm_or_si128(_mm_and_si128(isDigit, d), _mm_and_si128(isLetter, _mm_add_epi8(l, _mm_set1_epi8(10))));
+RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValues(__m256i v) {
+    __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+    __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+    __m256i l = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(l, _mm256_set1_epi8(5)), l);
+    return _mm256_or_si256(_mm256_and_si256(isDigit, d),
+                           _mm256_and_si256(isLetter, _mm256_add_epi8(l, _mm256_set1_epi8(10))));
+}
+
+// The shuffle that gathers the kept bytes of each eight of a sixteen-byte half to the
+// front of that eight: the table's indices count from the eight's first byte, so the
+// second eight's are moved up by 8.
+RBSTRINGS_TARGET_AVX2 inline __m128i UrlCompactHalf(unsigned keepLow, unsigned keepHigh) {
+    return _mm_set_epi64x(static_cast<long long>(kUrlCompact.shuffle[keepHigh] | 0x0808080808080808ULL),
+                          static_cast<long long>(kUrlCompact.shuffle[keepLow]));
+}
+
+// Decodes the bytes of a window from p to end, where a '%' lies among the digits of
+// another, a byte at a time; gives how far the last escape reaches past the window.
+inline unsigned UrlDecodeWindowSlowly(const unsigned char *in, size_t p, size_t end, unsigned char plus,
+                                      unsigned char **w) {
+    while (p < end) {
+        unsigned char b = in[p];
+        unsigned char escaped =
+            static_cast<unsigned char>(16 * kUrlDigitValues.value[in[p + 1]] + kUrlDigitValues.value[in[p + 2]]);
+        bool isEscape = b == '%';
+        *(*w)++ = isEscape ? escaped : b == '+' ? plus : b;
+        p += isEscape ? 3 : 1;
+    }
+    return static_cast<unsigned>(p - end);
 }
 
 }  // namespace
 
 RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     const unsigned char plus = form ? ' ' : '+';
-    const __m128i percent = _mm_set1_epi8('%');
-    const __m128i plusFrom = _mm_set1_epi8('+'), plusTo = _mm_set1_epi8(static_cast<char>(plus));
+    const __m256i percent = _mm256_set1_epi8('%');
+    const __m256i plusFrom = _mm256_set1_epi8('+'), plusTo = _mm256_set1_epi8(static_cast<char>(plus));
     unsigned char *w = out;
     size_t i = 0;
-    // Every window of sixteen bytes decodes whole: each '%' takes the value of the two
-    // bytes after it, those two are dropped and the rest gathered with a shuffle. A '%'
-    // in the last two places has its digits in the next window, which skips them, so
-    // the windows follow each other at a fixed step and no load waits on the text.
-    // Eighteen bytes must remain, so that every digit lies in the input; a '%' among the
-    // digits of another is decoded a byte at a time, as the tail does.
+    // Every window of 32 bytes decodes whole: each '%' takes the value of the two bytes
+    // after it, those two are dropped and the rest gathered, eight at a time, with a
+    // shuffle. A '%' in the last two places has its digits in the next window, which
+    // skips them, so the windows follow each other at a fixed step and no load waits on
+    // the text; the skip is read from the '%' flags themselves, which the skip of the
+    // window before never reaches, so no window waits on the one before either. 34 bytes
+    // must remain, so that every digit lies in the input; a '%' among the digits of
+    // another sends the window a byte at a time, as the tail does. The output never runs
+    // ahead of the input, so each eight-byte store fits. Windows of sixteen take the rest
+    // while eighteen bytes remain.
     unsigned skip = 0;
-    while (n - i >= 18) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        __m128i high = HexDigitValues(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1)));
-        __m128i low = HexDigitValues(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 2)));
-        __m128i isPercent = _mm_cmpeq_epi8(v, percent);
-        unsigned skipped = (1u << skip) - 1;
-        unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(isPercent)) & ~skipped;
-        unsigned digits = (escapes << 1 | escapes << 2) | skipped;
+    while (n - i >= 34) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i high = HexDigitValues(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1)));
+        const __m256i low = HexDigitValues(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2)));
+        const __m256i isPercent = _mm256_cmpeq_epi8(v, percent);
+        const uint32_t percents = static_cast<uint32_t>(_mm256_movemask_epi8(isPercent));
+        const uint32_t skipped = (1u << skip) - 1;
+        const uint32_t escapes = percents & ~skipped;
+        const uint32_t digits = (escapes << 1 | escapes << 2) | skipped;
         if ((escapes & digits) != 0) {
-            size_t p = i + skip, end = i + 16;
-            while (p < end) {
-                unsigned char b = in[p];
-                unsigned char escaped = static_cast<unsigned char>(16 * kUrlDigitValues.value[in[p + 1]] +
-                                                                   kUrlDigitValues.value[in[p + 2]]);
-                bool isEscape = b == '%';
-                *w++ = isEscape ? escaped : b == '+' ? plus : b;
-                p += isEscape ? 3 : 1;
-            }
-            skip = static_cast<unsigned>(p - end);
-            i = end;
+            skip = UrlDecodeWindowSlowly(in, i + skip, i + 32, plus, &w);
+            i += 32;
             continue;
         }
         // Digit values are at most 15, so the shift moves no bit across a byte.
-        __m128i escaped = _mm_or_si128(_mm_slli_epi16(high, 4), low);
-        __m128i plain = _mm_blendv_epi8(v, plusTo, _mm_cmpeq_epi8(v, plusFrom));
-        __m128i decoded = _mm_blendv_epi8(plain, escaped, isPercent);
-        unsigned keep = ~digits & 0xFFFF;
-        unsigned keepLow = keep & 0xFF, keepHigh = keep >> 8;
-        __m128i lowHalf =
-            _mm_shuffle_epi8(decoded, _mm_cvtsi64_si128(static_cast<long long>(kUrlCompact.shuffle[keepLow])));
-        __m128i highHalf = _mm_shuffle_epi8(_mm_srli_si128(decoded, 8),
-                                            _mm_cvtsi64_si128(static_cast<long long>(kUrlCompact.shuffle[keepHigh])));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), lowHalf);
-        w += kUrlCompact.count[keepLow];
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), highHalf);
-        w += kUrlCompact.count[keepHigh];
-        skip = (escapes >> 14 & 1) + 2 * (escapes >> 15 & 1);
+        const __m256i escaped = _mm256_or_si256(_mm256_slli_epi16(high, 4), low);
+        const __m256i plain = _mm256_blendv_epi8(v, plusTo, _mm256_cmpeq_epi8(v, plusFrom));
+        const __m256i decoded = _mm256_blendv_epi8(plain, escaped, isPercent);
+        const uint32_t keep = ~digits;
+        const unsigned k0 = keep & 0xFF, k1 = keep >> 8 & 0xFF, k2 = keep >> 16 & 0xFF, k3 = keep >> 24;
+        const __m256i packed = _mm256_shuffle_epi8(
+            decoded, _mm256_inserti128_si256(_mm256_castsi128_si256(UrlCompactHalf(k0, k1)), UrlCompactHalf(k2, k3), 1));
+        const __m128i half0 = _mm256_castsi256_si128(packed), half1 = _mm256_extracti128_si256(packed, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), half0);
+        w += kUrlCompact.count[k0];
+        _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(half0));
+        w += kUrlCompact.count[k1];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), half1);
+        w += kUrlCompact.count[k2];
+        _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(half1));
+        w += kUrlCompact.count[k3];
+        skip = (percents >> 30 & 1) + 2 * (percents >> 31 & 1);
+        i += 32;
+    }
+    const __m128i percent16 = _mm_set1_epi8('%');
+    const __m128i plusFrom16 = _mm_set1_epi8('+'), plusTo16 = _mm_set1_epi8(static_cast<char>(plus));
+    while (n - i >= 18) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        // The digits after each byte, valued at once in the halves of one vector.
+        const __m256i values = HexDigitValues(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 2)), 1));
+        const __m128i isPercent = _mm_cmpeq_epi8(v, percent16);
+        const unsigned percents = static_cast<unsigned>(_mm_movemask_epi8(isPercent));
+        const unsigned skipped = (1u << skip) - 1;
+        const unsigned escapes = percents & ~skipped;
+        const unsigned digits = (escapes << 1 | escapes << 2) | skipped;
+        if ((escapes & digits) != 0) {
+            skip = UrlDecodeWindowSlowly(in, i + skip, i + 16, plus, &w);
+            i += 16;
+            continue;
+        }
+        const __m128i escaped =
+            _mm_or_si128(_mm_slli_epi16(_mm256_castsi256_si128(values), 4), _mm256_extracti128_si256(values, 1));
+        const __m128i plain = _mm_blendv_epi8(v, plusTo16, _mm_cmpeq_epi8(v, plusFrom16));
+        const __m128i packed = _mm_shuffle_epi8(_mm_blendv_epi8(plain, escaped, isPercent),
+                                                UrlCompactHalf(~digits & 0xFF, ~digits >> 8 & 0xFF));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), packed);
+        w += kUrlCompact.count[~digits & 0xFF];
+        _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(packed));
+        w += kUrlCompact.count[~digits >> 8 & 0xFF];
+        skip = (percents >> 14 & 1) + 2 * (percents >> 15 & 1);
         i += 16;
     }
     return UrlDecodeTail(in, i + skip, n, form, w, out);
