@@ -34,6 +34,7 @@ constexpr uint32_t kUntaggedEncoding = EncodingUnknown;
 struct Entry {
     HostStringRecord record;  // first, so a HostString is also the address of its Entry
     int32_t refs = 0;
+    unsigned char *block = nullptr;  // what malloc gave; the storage lies within it
 };
 static_assert(offsetof(Entry, record) == 0, "a HostString must also be the address of its Entry");
 
@@ -197,7 +198,8 @@ Place Locate(HostString s) {
 void Free(const Place &place) {
     Arena &a = *place.arena;
     Entry *e = place.entry;
-    std::free(const_cast<unsigned char *>(e->record.storage));
+    std::free(e->block);
+    e->block = nullptr;
     e->record.storage = nullptr;  // a read of a record whose page still lives faults too
     e->refs = 0;
     Live().erase(place.serial());
@@ -273,18 +275,21 @@ std::string CodeText(uint32_t encoding) {
 
 }  // namespace internal
 
-HostString internal::AdoptString(unsigned char *storage, size_t length, uint32_t encoding) {
+namespace {
+
+HostString AdoptStorage(unsigned char *block, unsigned char *storage, size_t length, uint32_t encoding) {
     if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        std::free(storage);
+        std::free(block);
         return nullptr;
     }
     internal::HostGuard guard(internal::HostLock());
     Entry *e = NewEntry();
     if (e == nullptr) {
-        std::free(storage);
+        std::free(block);
         return nullptr;
     }
     e->record.hostWord1 = 0;
+    e->block = block;
     e->record.storage = storage;
     e->record.hostWord3 = 0;
     e->record.length = static_cast<int32_t>(length);
@@ -294,16 +299,32 @@ HostString internal::AdoptString(unsigned char *storage, size_t length, uint32_t
     return s;
 }
 
+}  // namespace
+
+HostString internal::AdoptString(unsigned char *storage, size_t length, uint32_t encoding) {
+    return AdoptStorage(storage, storage, length, encoding);
+}
+
+// glibc's memcpy runs many times slower (20x on some processors) when the destination lies
+// 1 to 63 bytes past the source modulo 4096, as it does for a copy from one fresh large
+// malloc block to the text of another, one byte in. So a long text is placed at the
+// source's offset within a cache line.
+constexpr size_t kPlacedFrom = 4096;
+constexpr size_t kLine = 64;
+
 HostString NewString(std::string_view bytes, uint32_t encoding) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return nullptr;
     // The host's byte, the text, and a zero after it that no length covers.
-    auto *storage = static_cast<unsigned char *>(std::malloc(bytes.size() + 2));
-    if (storage == nullptr) return nullptr;
+    const size_t slack = bytes.size() >= kPlacedFrom ? kLine - 1 : 0;
+    auto *block = static_cast<unsigned char *>(std::malloc(bytes.size() + 2 + slack));
+    if (block == nullptr) return nullptr;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(bytes.data());
+    unsigned char *storage = block + ((from - 1 - reinterpret_cast<uintptr_t>(block)) & slack);
     platform::AskForLargePages(storage, bytes.size() + 2);
     storage[0] = 0;
     if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
     storage[bytes.size() + 1] = 0;
-    return internal::AdoptString(storage, bytes.size(), encoding);
+    return AdoptStorage(block, storage, bytes.size(), encoding);
 }
 
 HostString NewText(std::string_view utf8, uint32_t encoding) {

@@ -132,6 +132,23 @@ TEST(HostStrings, RecordHoldsTheTextAfterTheHostsByteAndAZeroAfterIt) {
     devhost::Release(empty);
 }
 
+// A long copy whose destination lay a few bytes past its source (modulo a page) ran many
+// times slower; every offset of the source must give a text at that offset in its line.
+TEST(HostStrings, LongTextLiesAtItsSourcesOffsetWithinACacheLine) {
+    const std::string pool(200000 + 64, 'x');
+    for (size_t offset : {0, 1, 16, 17, 63}) {
+        const std::string_view bytes(pool.data() + offset, 200000);
+        HostString s = devhost::NewString(bytes, EncodingUTF8);
+        ASSERT_NE(s, nullptr);
+        const auto *text = s->storage + 1;
+        EXPECT_EQ((reinterpret_cast<uintptr_t>(text) - reinterpret_cast<uintptr_t>(bytes.data())) % 64, 0u)
+            << "source offset " << offset;
+        EXPECT_EQ(std::string_view(reinterpret_cast<const char *>(text), bytes.size()), bytes);
+        EXPECT_EQ(text[bytes.size()], 0);
+        devhost::Release(s);
+    }
+}
+
 TEST(HostStrings, CountsReferencesAndKeepsTheLiveOnesInOrder) {
     const size_t before = devhost::LiveStringCount();
     HostString a = devhost::NewString("a", EncodingUTF8);
