@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "charsets/code_page_codec.h"
+#include "frame/compact_lanes.h"
 
 #if defined(RBSTRINGS_HAVE_SSE2)
 #include <immintrin.h>
@@ -232,30 +233,6 @@ RBSTRINGS_TARGET_AVX2 void Avx2Decode(const unsigned char *bytes, size_t n, cons
     Sse2Decode(bytes + i, n - i, page, out + 2 * i);
 }
 
-// For each set of kept lanes among eight, the shuffle that moves them to the front, in
-// order, and how many there are.
-struct PackTable {
-    uint64_t order[256];
-    uint8_t count[256];
-};
-
-constexpr PackTable MakePackTable() {
-    PackTable t{};
-    for (int m = 0; m < 256; ++m) {
-        int c = 0;
-        uint64_t order = 0;
-        for (int k = 0; k < 8; ++k) {
-            if ((m >> k & 1) != 0) order |= static_cast<uint64_t>(k) << (8 * c++);
-        }
-        t.order[m] = order;
-        t.count[m] = static_cast<uint8_t>(c);
-    }
-    return t;
-}
-
-constexpr PackTable kPack = MakePackTable();
-static_assert(kPack.count[0xFF] == 8 && kPack.order[0x06] == 0x0201 && kPack.order[0x80] == 7, "pack table");
-
 // Unsigned 16-bit lanes: x <= limit, and first <= x <= first + span (wrapping the
 // difference), with the bounds already in every lane.
 RBSTRINGS_TARGET_AVX2 inline __m256i AtMost256(__m256i x, __m256i limit) {
@@ -267,9 +244,9 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Within256(__m256i x, __m256i first, __m256i
 
 // Eight bytes, the kept ones of the low eight lanes of b first; how many are kept.
 RBSTRINGS_TARGET_AVX2 inline size_t Pack8(char *to, __m128i b, unsigned kept) {
-    const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kPack.order[kept]));
+    const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kCompactLanes.shuffle[kept]));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_shuffle_epi8(b, order));
-    return kPack.count[kept];
+    return kCompactLanes.count[kept];
 }
 
 // One bit a lane of sixteen 16-bit lanes.

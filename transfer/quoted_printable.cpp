@@ -14,6 +14,7 @@
 #endif
 
 #include "frame/buffers.h"
+#include "frame/compact_lanes.h"
 #include "frame/hex_digits.h"
 #include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
@@ -719,29 +720,6 @@ size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out) 
 #if defined(RBSTRINGS_HAVE_SSE2)
 namespace {
 
-// For each 8-bit mask of bytes to keep, the byte shuffle that gathers them to the front
-// in order, and how many there are.
-struct QpCompactTable {
-    uint64_t shuffle[256];
-    uint8_t count[256];
-};
-
-constexpr QpCompactTable BuildQpCompactTable() {
-    QpCompactTable t{};
-    for (unsigned keep = 0; keep < 256; ++keep) {
-        uint64_t shuffle = 0;
-        unsigned k = 0;
-        for (unsigned b = 0; b < 8; ++b) {
-            if ((keep >> b & 1) != 0) shuffle |= static_cast<uint64_t>(b) << (8 * k++);
-        }
-        t.shuffle[keep] = shuffle;
-        t.count[keep] = static_cast<uint8_t>(k);
-    }
-    return t;
-}
-
-constexpr QpCompactTable kQpCompact = BuildQpCompactTable();
-
 RBSTRINGS_TARGET_AVX2 inline uint64_t QpMask(__m256i v) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(v));
 }
@@ -764,8 +742,8 @@ RBSTRINGS_TARGET_AVX2 inline __m256i QpHexDigits(__m256i v, __m256i *isHex) {
 // Stores the bytes of the eight in half that keep marks, in order, at w; past them.
 RBSTRINGS_TARGET_AVX2 inline unsigned char *QpKeep(__m128i half, unsigned keep, unsigned char *w) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(w),
-                     _mm_shuffle_epi8(half, _mm_cvtsi64_si128(static_cast<long long>(kQpCompact.shuffle[keep]))));
-    return w + kQpCompact.count[keep];
+                     _mm_shuffle_epi8(half, _mm_cvtsi64_si128(static_cast<long long>(kCompactLanes.shuffle[keep]))));
+    return w + kCompactLanes.count[keep];
 }
 
 }  // namespace

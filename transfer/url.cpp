@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "frame/compact_lanes.h"
 #include "frame/cpu.h"
 #include "frame/hex_digits.h"
 #include "platform/heap.h"
@@ -420,29 +421,6 @@ size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned
 #if defined(RBSTRINGS_HAVE_SSE2)
 namespace {
 
-// For each 8-bit mask of bytes to keep, the byte shuffle that gathers them to the front
-// in order, and how many there are.
-struct UrlCompactTable {
-    uint64_t shuffle[256];
-    uint8_t count[256];
-};
-
-constexpr UrlCompactTable BuildUrlCompactTable() {
-    UrlCompactTable t{};
-    for (unsigned keep = 0; keep < 256; ++keep) {
-        uint64_t shuffle = 0;
-        unsigned k = 0;
-        for (unsigned b = 0; b < 8; ++b) {
-            if ((keep >> b & 1) != 0) shuffle |= static_cast<uint64_t>(b) << (8 * k++);
-        }
-        t.shuffle[keep] = shuffle;
-        t.count[keep] = static_cast<uint8_t>(k);
-    }
-    return t;
-}
-
-constexpr UrlCompactTable kUrlCompact = BuildUrlCompactTable();
-
 // The value of each byte as a hex digit, 0 where it is none, as kUrlDigitValues gives.
 RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValues(__m256i v) {
     __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
@@ -457,8 +435,8 @@ RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValues(__m256i v) {
 // front of that eight: the table's indices count from the eight's first byte, so the
 // second eight's are moved up by 8.
 RBSTRINGS_TARGET_AVX2 inline __m128i UrlCompactHalf(unsigned keepLow, unsigned keepHigh) {
-    return _mm_set_epi64x(static_cast<long long>(kUrlCompact.shuffle[keepHigh] | 0x0808080808080808ULL),
-                          static_cast<long long>(kUrlCompact.shuffle[keepLow]));
+    return _mm_set_epi64x(static_cast<long long>(kCompactLanes.shuffle[keepHigh] | 0x0808080808080808ULL),
+                          static_cast<long long>(kCompactLanes.shuffle[keepLow]));
 }
 
 // Decodes the bytes of a window from p to end, where a '%' lies among the digits of
@@ -519,13 +497,13 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
             decoded, _mm256_inserti128_si256(_mm256_castsi128_si256(UrlCompactHalf(k0, k1)), UrlCompactHalf(k2, k3), 1));
         const __m128i half0 = _mm256_castsi256_si128(packed), half1 = _mm256_extracti128_si256(packed, 1);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), half0);
-        w += kUrlCompact.count[k0];
+        w += kCompactLanes.count[k0];
         _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(half0));
-        w += kUrlCompact.count[k1];
+        w += kCompactLanes.count[k1];
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), half1);
-        w += kUrlCompact.count[k2];
+        w += kCompactLanes.count[k2];
         _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(half1));
-        w += kUrlCompact.count[k3];
+        w += kCompactLanes.count[k3];
         skip = (percents >> 30 & 1) + 2 * (percents >> 31 & 1);
         i += 32;
     }
@@ -553,9 +531,9 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
         const __m128i packed = _mm_shuffle_epi8(_mm_blendv_epi8(plain, escaped, isPercent),
                                                 UrlCompactHalf(~digits & 0xFF, ~digits >> 8 & 0xFF));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), packed);
-        w += kUrlCompact.count[~digits & 0xFF];
+        w += kCompactLanes.count[~digits & 0xFF];
         _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(packed));
-        w += kUrlCompact.count[~digits >> 8 & 0xFF];
+        w += kCompactLanes.count[~digits >> 8 & 0xFF];
         skip = (percents >> 14 & 1) + 2 * (percents >> 15 & 1);
         i += 16;
     }
