@@ -342,30 +342,13 @@ size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
     return i;
 }
-
-void EncodeUnitsSse2(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    Utf16Writer w;
-    Utf16WriterOpen(&w, buffer);
-    size_t i = 0;
-    while (i < n && w.at != nullptr) {
-        i = EncodeBlocksSse2(data, i, n, &w);
-        if (i == n) break;
-        // Near the end of the text, or where the block may have to grow: a run and the
-        // work after it, each write going through the buffer's appends when it would not
-        // fit.
-        const size_t j = CopyRunSse2With<Sse2NeedsWork, ScanSse2>(data, i, n, &w);
-        if (j == n) break;
-        i = EncodeUnitsFrom(data, n, j, &w);
-    }
-    Utf16WriterClose(&w);
-}
 #endif
 
 constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;
 constexpr Utf16Pass kEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
 #if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kEncodeSse2 = EncodeUnitsSse2;
+constexpr Utf16Pass kEncodeSse2 =
+    Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksSse2>;
 #endif
 
 }  // namespace

@@ -178,16 +178,25 @@ size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Write
 }
 #endif
 
-// A fast pass over count units: CopyRun copies each run that needs no work and gives
-// where it ends; Work takes what ends it and gives where the next run starts.
+// A pass with no block step: every unit goes through the runs and their work.
+inline size_t NoBlocks(const unsigned char *, size_t i, size_t, Utf16Writer *) { return i; }
+
+// A fast pass over count units: Blocks does what it can in whole blocks written straight
+// into the buffer's room and gives where it stopped (near the end of the text, or where
+// the buffer may have to grow); CopyRun copies each run that needs no work and gives
+// where it ends; Work takes what ends it and gives where the next run starts. The runs
+// and their work go through the buffer's appends wherever a write would not fit.
 template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
-          size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *)>
+          size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
+          size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
 void Utf16PassWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     Utf16Writer w;
     Utf16WriterOpen(&w, buffer);
     size_t i = 0;
     while (i < n && w.at != nullptr) {
+        i = Blocks(data, i, n, &w);
+        if (i == n) break;
         const size_t j = CopyRun(data, i, n, &w);
         if (j == n) break;
         i = Work(data, n, j, &w);
