@@ -247,39 +247,13 @@ constexpr int64_t kBlockReach = 2 * (7 + 10) + 16;
 // gives where it stopped. A block ends past its eighth unit when a reference begun in it
 // runs on.
 size_t DecodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    if (n < kBlockUnits) return i;
-    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
-    unsigned char *out = begin;
-    const unsigned char *const last = w->at + (w->unitEnd - kBlockReach);  // the last start with room
-    const size_t lastBase = n - kBlockUnits;
-    const auto put = [&out](uint16_t unit) {
-        memcpy(out, &unit, 2);
-        out += 2;
+    const auto step = [data](size_t at, unsigned char *&out) {
+        return DecodeReferenceSse2(data, at, [&out](uint16_t unit) {
+            memcpy(out, &unit, 2);
+            out += 2;
+        });
     };
-    while (i <= lastBase && out <= last) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
-        uint32_t marks = Sse2Ampersands(x);
-        if (marks == 0) {
-            i += 8;
-            out += 16;
-            continue;
-        }
-        const size_t base = i;  // i is the first unit not yet written, and out where it goes
-        do {
-            const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
-            out += 2 * (at - i);
-            i = DecodeReferenceSse2(data, at, put);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
-            marks = i - base >= 8 ? 0 : marks & ~0u << (2 * (i - base));
-        } while (marks != 0);
-        if (i < base + 8) {
-            out += 2 * (base + 8 - i);
-            i = base + 8;
-        }
-    }
-    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
-    return i;
+    return Utf16BlocksSse2<Sse2Ampersands, kBlockUnits, kBlockReach>(data, i, n, w, step);
 }
 #endif
 

@@ -295,52 +295,28 @@ constexpr size_t kBlockUnits = 17;
 // unit begins, while kBlockUnits are left from a block's start and kBlockReach bytes fit
 // the block unaided; gives where it stopped.
 size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    if (n < kBlockUnits) return i;
-    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
-    unsigned char *out = begin;
-    const unsigned char *const last = w->at + (w->unitEnd - kBlockReach);  // the last start with room
-    const size_t lastBase = n - kBlockUnits;
-    while (i <= lastBase && out <= last) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
-        uint32_t marks = Sse2NeedsWork(x);
-        if (marks == 0) {
-            i += 8;
-            out += 16;
-            continue;
+    const auto step = [data](size_t at, unsigned char *&out) {
+        const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
+        const uint8_t row = HtmlEntityPages.rows[HtmlEntityPages.page[c >> 8]][c & 0xFF];
+        if (row != 0) {
+            const HtmlEntityUnits &reference = HtmlEncoderReferences.of[row];
+            memcpy(out, reference.units, 20);
+            out += 2 * reference.count;
+            return at + 1;
         }
-        const size_t base = i;  // i is the first unit not yet written, and out where it goes
-        do {
-            const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
-            out += 2 * (at - i);
-            const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
-            const uint8_t row = HtmlEntityPages.rows[HtmlEntityPages.page[c >> 8]][c & 0xFF];
-            i = at + 1;
-            if (row != 0) {
-                const HtmlEntityUnits &reference = HtmlEncoderReferences.of[row];
-                memcpy(out, reference.units, 20);
-                out += 2 * reference.count;
-            } else {
-                uint32_t value = c;
-                if (IsHighSurrogate(c)) {
-                    const uint32_t low = UnitAt(data, static_cast<int32_t>(i));
-                    if (IsLowSurrogate(low)) {
-                        value = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                        ++i;
-                    }
-                }
-                out += 2 * PutDecimalReferenceSse2(value, out);
+        size_t next = at + 1;
+        uint32_t value = c;
+        if (IsHighSurrogate(c)) {
+            const uint32_t low = UnitAt(data, static_cast<int32_t>(next));
+            if (IsLowSurrogate(low)) {
+                value = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++next;
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
-            marks &= ~0u << (2 * (i - base));
-        } while (marks != 0);
-        if (i < base + 8) {
-            out += 2 * (base + 8 - i);
-            i = base + 8;
         }
-    }
-    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
-    return i;
+        out += 2 * PutDecimalReferenceSse2(value, out);
+        return next;
+    };
+    return Utf16BlocksSse2<Sse2NeedsWork, kBlockUnits, kBlockReach>(data, i, n, w, step);
 }
 #endif
 

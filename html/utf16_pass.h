@@ -176,6 +176,45 @@ size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Write
     Utf16WriterUnits(w, data + 2 * i, j - i);
     return j;
 }
+
+// Blocks of eight units from i, written straight into the buffer's room, while a block
+// has kUnits units to read from its start and kReach bytes to write unaided; gives where
+// it stopped. Each block is stored as it is; Marks sets mask bits for the units that need
+// work, and step(at, out) writes over the unit at at what it becomes and gives the first
+// unit after what it took, whose eight are stored again after it. A block ends past its
+// eighth unit when a step runs on.
+template <uint32_t (*Marks)(__m128i), size_t kUnits, int64_t kReach, typename Step>
+size_t Utf16BlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w, Step step) {
+    if (n < kUnits) return i;
+    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    unsigned char *out = begin;
+    const unsigned char *const last = w->at + (w->unitEnd - kReach);  // the last start with room
+    const size_t lastBase = n - kUnits;
+    while (i <= lastBase && out <= last) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+        uint32_t marks = Marks(x);
+        if (marks == 0) {
+            i += 8;
+            out += 16;
+            continue;
+        }
+        const size_t base = i;  // i is the first unit not yet written, and out where it goes
+        do {
+            const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
+            out += 2 * (at - i);
+            i = step(at, out);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
+            marks = i - base >= 8 ? 0 : marks & ~0u << (2 * (i - base));
+        } while (marks != 0);
+        if (i < base + 8) {
+            out += 2 * (base + 8 - i);
+            i = base + 8;
+        }
+    }
+    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
+    return i;
+}
 #endif
 
 // A pass with no block step: every unit goes through the runs and their work.
