@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,7 @@ struct TableRow {
     bool sweep = false;
     bool noCore = false;                      // the function is the host's work alone
     bool lengthOnly = false;                  // only the result's length is determined
+    bool paired = false;                      // the goal is a ratio to the peer: time them in turns
 };
 
 std::vector<TableRow> &TableRows() {
@@ -243,7 +245,7 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
             bytes += static_cast<int64_t>(in.bytes);
             k = k + 1 == count ? 0 : k + 1;
         }
-    } else {
+    } else if (!entry.paired) {
         std::string out;
         for (auto _ : state) {
             const Input &in = p.inputs[k];
@@ -251,6 +253,40 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
             bytes += static_cast<int64_t>(in.bytes);
             k = k + 1 == count ? 0 : k + 1;
         }
+    } else {
+        // A row whose goal is a ratio to its peer, bound by the same calls in both (the
+        // draws of rand): timed loops seconds apart differ by more than the goal's margin
+        // on a shared machine, so the core and the peer take turns on the same input, and
+        // the ratio is the median of the turns'.
+        std::string out;
+        std::vector<double> ratios;
+        bench::UseHost(HostKind::Core);
+        using Clock = std::chrono::steady_clock;
+        auto core = [&](const Input &in) {
+            state.PauseTiming();
+            const auto t0 = Clock::now();
+            HostString second = in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond);
+            benchmark::DoNotOptimize(Run(entry, in, second, p.coreExtraPointers, true));
+            const auto t1 = Clock::now();
+            state.ResumeTiming();
+            return std::chrono::duration<double>(t1 - t0).count();
+        };
+        for (auto _ : state) {
+            const Input &in = p.inputs[k];
+            // Each goes first in every other turn, so neither always meets the other's cache.
+            const bool coreFirst = ratios.size() % 2 == 1;
+            const double coreFirstTime = coreFirst ? core(in) : 0;
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(entry.peer.run(entry.peerOnArgument ? in.arg : in.coreBytes, &out));
+            const double peerTime = std::chrono::duration<double>(Clock::now() - t0).count();
+            const double coreTime = coreFirst ? coreFirstTime : core(in);
+            ratios.push_back(peerTime / coreTime);
+            bytes += static_cast<int64_t>(in.bytes);
+            k = k + 1 == count ? 0 : k + 1;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        if (!ratios.empty()) state.counters["core_per_peer"] = ratios[ratios.size() / 2];
+        state.counters["turns"] = static_cast<double>(ratios.size());
     }
     state.SetBytesProcessed(bytes);
     bench::UseHost(HostKind::Dev);  // as any other benchmark in the binary expects
@@ -539,6 +575,7 @@ void AddRows() {
         return S(RandomBytesStringQLX(n, 0));
     };
     s.model = [](std::string_view a, std::string_view) { return std::to_string(a.size()); };
+    s.paired = true;
     s.peer = {"rand() loop", [](std::string_view in, std::string *out) -> size_t {
                   char *to = &(*out)[0];
                   if (out->size() < in.size()) {
@@ -695,6 +732,10 @@ class TableReporter : public benchmark::BenchmarkReporter {
             auto it = run.counters.find("bytes_per_second");
             cell.rate[mode] = it != run.counters.end() ? it->second.value / 1e6 : 0;
             cell.seen[mode] = true;
+            if (auto turns = run.counters.find("core_per_peer"); turns != run.counters.end()) {
+                cell.paired = turns->second.value;
+                cell.turns = static_cast<size_t>(run.counters.at("turns").value);
+            }
             std::fprintf(stderr, "  %-44s %c %6s %-6s %10.0f MB/s\n", TableRows()[row].function.c_str(),
                          static_cast<char>(TableRows()[row].kind), SizeText(TableRows()[row].size).c_str(), kModeNames[mode],
                          cell.rate[mode]);
@@ -704,6 +745,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
     void Finalize() override {
         console_.Finalize();
         Print(false);
+        PrintPaired();
         Print(true);
     }
 
@@ -711,6 +753,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
     struct Cell {
         double rate[4] = {};
         bool seen[4] = {};
+        double paired = 0;  // core / peer, the median of turns on the same input
+        size_t turns = 0;
         std::string error;
     };
 
@@ -752,6 +796,22 @@ class TableReporter : public benchmark::BenchmarkReporter {
         std::fflush(stdout);
     }
 
+    // The rows whose goal is a ratio to the peer, from the core and the peer taking turns.
+    void PrintPaired() {
+        bool any = false;
+        for (const auto &[row, c] : cells_) any = any || c.turns > 0;
+        if (!any) return;
+        std::printf("\nCore over peer, taking turns on each input (median of the turns)\n\n"
+                    "| # | function | kind | size | peer | core / peer | turns |\n|---|---|---|---|---|---|---|\n");
+        for (const auto &[row, c] : cells_) {
+            if (c.turns == 0) continue;
+            const TableRow &entry = TableRows()[row];
+            std::printf("| %zu | %s | %c | %s | %s | %.3f | %zu |\n", row, entry.function.c_str(),
+                        static_cast<char>(entry.kind), SizeText(entry.size).c_str(), entry.peer.name, c.paired, c.turns);
+        }
+        std::fflush(stdout);
+    }
+
     benchmark::ConsoleReporter console_;
     std::map<size_t, Cell> cells_;
 };
@@ -763,9 +823,15 @@ void RegisterRows(double minTime) {
             if (mode == kCore && entry.noCore) continue;
             if (mode == kPeer && (entry.peer.run == nullptr || entry.function.rfind("sweep ", 0) == 0)) continue;
             std::string name = "table/" + std::to_string(row) + "/" + std::to_string(mode);
-            benchmark::RegisterBenchmark(name.c_str(), [row, mode](benchmark::State &state) {
-                Measure(state, row, static_cast<Mode>(mode));
-            })->UseRealTime()->MinTime(minTime)->Unit(benchmark::kMillisecond);
+            auto *b = benchmark::RegisterBenchmark(name.c_str(), [row, mode](benchmark::State &state) {
+                          Measure(state, row, static_cast<Mode>(mode));
+                      })->UseRealTime()->Unit(benchmark::kMillisecond);
+            // Turns enough for a steady median, each turn a call of the core and one of the peer.
+            if (mode == kPeer && entry.paired) {
+                b->Iterations(entry.size <= MiB ? 101 : 11);
+            } else {
+                b->MinTime(minTime);
+            }
         }
     }
 }
