@@ -220,16 +220,30 @@ static_assert(CountPages() == kHtmlNamedPages, "the named codes fill ten pages")
 
 constexpr HtmlNameHash HashNames() {
     HtmlNameHash hash{};
+    hash.rows[0].count = -1;
+    hash.rows[0].mask = 0xFFFF;
     for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
-        uint64_t key = 0;
+        HtmlNameRow &row = hash.rows[i + 1];
         const char *name = HtmlEntityTable[i].name;
-        for (int32_t k = 0; name[k] != '\0'; ++k) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
-        uint32_t slot = HtmlNameSlot(key);
-        while (hash.row[slot] != 0) slot = (slot + 1) & (kHtmlNameSlots - 1);
-        hash.key[slot] = key;
-        hash.row[slot] = static_cast<uint8_t>(i + 1);
+        int32_t k = 0;
+        for (; name[k] != '\0'; ++k) {
+            row.letters[k] = static_cast<unsigned char>(name[k]);
+            row.key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+        }
+        row.count = k;
+        row.mask = k == 8 ? 0xFFFF : (1u << (2 * k)) - 1;
+        row.code = HtmlEntityTable[i].code;
+        hash.slot[HtmlNameSlot(row.key)] = static_cast<uint8_t>(i + 1);
     }
     return hash;
+}
+
+// Every name in a slot of its own.
+constexpr bool NamesHaveSlotsOfTheirOwn(const HtmlNameHash &hash) {
+    for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
+        if (hash.slot[HtmlNameSlot(hash.rows[i + 1].key)] != i + 1) return false;
+    }
+    return true;
 }
 
 constexpr HtmlEntityUnitsTable ReferencesAsUnits() {
@@ -266,6 +280,7 @@ constexpr HtmlCodePages HtmlEntityPages = RowsByPage();
 constexpr HtmlEntityUnitsTable HtmlEntityReferences = ReferencesAsUnits();
 constexpr HtmlEncoderUnitsTable HtmlEncoderReferences = EncoderReferences(HtmlEntityReferences);
 constexpr HtmlNameHash HtmlEntityNames = HashNames();
+static_assert(NamesHaveSlotsOfTheirOwn(HtmlEntityNames), "the multiplier leaves no two names in one slot");
 
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
     if (count < 2 || count > 8) return nullptr;

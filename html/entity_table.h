@@ -62,26 +62,38 @@ struct HtmlEncoderUnitsTable {
 };
 extern const HtmlEncoderUnitsTable HtmlEncoderReferences;
 
-// Names by a hash of their packed letters; open addressing with linear probing, at a
-// quarter full.
-constexpr int32_t kHtmlNameSlotBits = 10;
+// Names by a perfect hash of their packed letters: every name has a slot of its own, so
+// one row settles whether a word or a run of units is a name. The multiplier is one
+// under which the 253 names meet in no slot (the table's builder asserts it).
+constexpr int32_t kHtmlNameSlotBits = 11;
 constexpr int32_t kHtmlNameSlots = 1 << kHtmlNameSlotBits;
+constexpr uint64_t kHtmlNameMultiplier = 0xB4604275CC426E6BULL;
+
+// A name as the units and the word the decoder compares with.
+struct alignas(16) HtmlNameRow {
+    uint16_t letters[8];  // the name's letters as code units, zeros after the last
+    uint64_t key;         // the letters packed into a word, the first one lowest
+    uint32_t mask;        // two bits for each letter, where a compare of 16-bit lanes sets them
+    int32_t count;        // letters; -1 for the row of the free slots, which nothing matches
+    uint16_t code;
+};
+
 struct HtmlNameHash {
-    uint64_t key[kHtmlNameSlots];
-    uint8_t row[kHtmlNameSlots];  // the row plus 1; 0 for an empty slot
+    uint8_t slot[kHtmlNameSlots];            // a row of rows; 0 for a free slot
+    HtmlNameRow rows[kHtmlEntityCount + 1];  // row k + 1 is table row k
 };
 extern const HtmlNameHash HtmlEntityNames;
 
 constexpr uint32_t HtmlNameSlot(uint64_t key) {
-    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kHtmlNameSlotBits));
+    return static_cast<uint32_t>((key * kHtmlNameMultiplier) >> (64 - kHtmlNameSlotBits));
 }
 
+// The row of the only name that may pack into key; the row of the free slots when none.
+inline const HtmlNameRow &HtmlNameRowOf(uint64_t key) { return HtmlEntityNames.rows[HtmlEntityNames.slot[HtmlNameSlot(key)]]; }
+
 inline const HtmlEntity *HtmlEntityByKey(uint64_t key) {
-    for (uint32_t slot = HtmlNameSlot(key);; slot = (slot + 1) & (kHtmlNameSlots - 1)) {
-        const uint8_t row = HtmlEntityNames.row[slot];
-        if (row == 0) return nullptr;
-        if (HtmlEntityNames.key[slot] == key) return &HtmlEntityTable[row - 1];
-    }
+    const HtmlNameRow &row = HtmlNameRowOf(key);
+    return row.count > 0 && row.key == key ? &HtmlEntityTable[&row - HtmlEntityNames.rows - 1] : nullptr;
 }
 
 inline const HtmlEntity *HtmlEntityByCodeQuick(uint32_t code) {
