@@ -188,42 +188,51 @@ size_t DecodeAmpersandWord(const unsigned char *data, size_t n, size_t i, Utf16W
 }
 
 #if defined(RBSTRINGS_HAVE_SSE2)
-// DecodeAmpersandAt with the eight units after the '&' at i read as one vector, where
-// nine follow it: the ';' is found by a compare, and a name's letters pack into the word
-// the table is hashed by. Put takes each unit written.
+// The word a reference text of count units packs into, from the first eight as x: the
+// low byte of each unit (or 0xFF, or 0 from 0x8000 on), the first one lowest, none past
+// count. Any text but a name may pack into a name's word, so the row it leads to is
+// checked against the units themselves.
+inline uint64_t PackedText(__m128i x, int32_t count) {
+    const uint64_t packed = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(x, _mm_setzero_si128())));
+    return count >= 8 ? packed : packed & ((uint64_t{1} << (8 * count)) - 1);
+}
+
+// DecodeAmpersandAt for the '&' at at, given the eight units after it as x and the
+// length of its reference text as count (9 when it passes kMaxReferenceText). Put takes
+// each unit written.
 template <typename Put>
-inline size_t DecodeReferenceSse2(const unsigned char *data, size_t at, Put put) {
-    const auto i = static_cast<int32_t>(at);
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * static_cast<size_t>(i) + 2));
-    const uint32_t semicolons = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(';'))));
-    const int32_t count = semicolons != 0 ? __builtin_ctz(semicolons) / 2 : UnitAt(data, i + 9) == ';' ? 8 : 9;
+inline size_t DecodeReferenceOf(size_t at, __m128i x, int32_t count, Put put) {
+    // The text is a name when it has the name's length and its letters.
+    const HtmlNameRow &row = HtmlNameRowOf(PackedText(x, count));
+    const __m128i letters = _mm_load_si128(reinterpret_cast<const __m128i *>(row.letters));
+    const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, letters)));
+    if ((((equal & row.mask) ^ row.mask) | static_cast<uint32_t>(count ^ row.count)) == 0) {
+        put(row.code);
+        return at + static_cast<size_t>(count) + 2;  // past the ';'
+    }
     if (count >= 1 && count <= kMaxReferenceText) {
-        const int32_t after = i + count + 2;  // past the ';'
-        // Units of 0 or beyond ASCII are in no name.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
-        const uint32_t outside =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(x, zero))));
-        const uint32_t within = count == 8 ? 0xFFFF : (1u << (2 * count)) - 1;
-        if (count >= 2 && (outside & within) == 0) {
-            uint64_t key = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(x, zero)));
-            if (count < 8) key &= (uint64_t{1} << (8 * count)) - 1;
-            const HtmlEntity *row = HtmlEntityByKey(key);
-            if (row != nullptr) {
-                put(row->code);
-                return static_cast<size_t>(after);
-            }
-        }
         uint16_t r[8];
         _mm_storeu_si128(reinterpret_cast<__m128i *>(r), x);
         const int32_t value = NumericValue(r, count, count > kMaxLooseNumeric);
         if (value != 0) {
             PutValue(value, put);
-            return static_cast<size_t>(after);
+            return at + static_cast<size_t>(count) + 2;
         }
     }
     put('&');
-    return static_cast<size_t>(i) + 1;
+    return at + 1;
+}
+
+// DecodeAmpersandAt with the eight units after the '&' at at read as one vector, where
+// nine follow it: the ';' is found by a compare.
+template <typename Put>
+inline size_t DecodeReferenceSse2(const unsigned char *data, size_t at, Put put) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * at + 2));
+    const uint32_t semicolons = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(';'))));
+    const int32_t count = semicolons != 0                                            ? __builtin_ctz(semicolons) / 2
+                          : UnitAt(data, static_cast<int32_t>(at) + 9) == ';' ? 8
+                                                                                     : 9;
+    return DecodeReferenceOf(at, x, count, put);
 }
 
 size_t DecodeAmpersandSse2(const unsigned char *data, size_t n, size_t at, Utf16Writer *w) {
@@ -255,6 +264,70 @@ size_t DecodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
     };
     return Utf16BlocksSse2<Sse2Ampersands, kBlockUnits, kBlockReach>(data, i, n, w, step);
 }
+
+// ---- Blocks of sixteen units, where AVX2 runs -------------------------------------------
+// As the blocks of eight, with each reference's ';' read from flags the block takes once
+// for its own units and the sixteen after them, so that the place of the next reference
+// waits on no compare of the last one's units.
+
+// Units a block may read from its start: two vectors of flags; a reference of ten units
+// begun by its last unit, and the sixteen stored after it.
+constexpr size_t kWideBlockUnits = 15 + 10 + 16;
+// Bytes a block may write from its start: no more units than it takes, and the sixteen
+// stored after the last reference.
+constexpr int64_t kWideBlockReach = 2 * (15 + 10) + 32;
+
+RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2Equal(__m256i x, short unit) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(x, _mm256_set1_epi16(unit))));
+}
+
+// Decodes blocks of sixteen units from i while a block has its units and its reach
+// unaided; gives where it stopped. A block ends past its sixteenth unit when a reference
+// begun in it runs on.
+RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    if (n < kWideBlockUnits) return i;
+    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    unsigned char *out = begin;
+    const unsigned char *const last = w->at + (w->unitEnd - kWideBlockReach);  // the last start with room
+    const size_t lastBase = n - kWideBlockUnits;
+    const auto put = [&out](uint16_t unit) {
+        memcpy(out, &unit, 2);
+        out += 2;
+    };
+    while (i <= lastBase && out <= last) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
+        uint64_t marks = Avx2Equal(x, '&');
+        if (marks == 0) {
+            i += 16;
+            out += 32;
+            continue;
+        }
+        // Two flag bits for each ';' among the 32 units from the block's start.
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * i + 32));
+        const uint64_t semicolons = Avx2Equal(x, ';') | static_cast<uint64_t>(Avx2Equal(next, ';')) << 32;
+        const size_t base = i;  // i is the first unit not yet written, and out where it goes
+        do {
+            const size_t at = base + static_cast<size_t>(__builtin_ctzll(marks)) / 2;
+            out += 2 * (at - i);
+            // The ';' among the nine units after the '&', as ReferenceText finds it; 9
+            // for none.
+            const uint64_t after = semicolons >> (2 * (at - base + 1)) | uint64_t{1} << 18;
+            const auto count = static_cast<int32_t>(__builtin_ctzll(after) / 2);
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * at + 2));
+            i = DecodeReferenceOf(at, units, count, put);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * i)));
+            // i - base is at most 25, so the shift stays within the word.
+            marks &= ~uint64_t{0} << (2 * (i - base));
+        } while (marks != 0);
+        const size_t end = i > base + 16 ? i : base + 16;
+        out += 2 * (end - i);
+        i = end;
+    }
+    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
+    return i;
+}
 #endif
 
 constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
@@ -262,12 +335,15 @@ constexpr Utf16Pass kDecodeWord = Utf16PassWith<CopyRunWith<ScanWord>, DecodeAmp
 #if defined(RBSTRINGS_HAVE_SSE2)
 constexpr Utf16Pass kDecodeSse2 =
     Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksSse2>;
+constexpr Utf16Pass kDecodeAvx2 =
+    Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksAvx2>;
 #endif
 
 }  // namespace
 
 const Utf16Pass &DecodeUnitsFor(Isa isa) {
-    return *IsaPick<Utf16Pass>(isa, &kDecodePlain, &kDecodeWord, RBSTRINGS_IF_SSE2(&kDecodeSse2), nullptr);
+    return *IsaPick<Utf16Pass>(isa, &kDecodePlain, &kDecodeWord, RBSTRINGS_IF_SSE2(&kDecodeSse2),
+                                RBSTRINGS_IF_SSE2(&kDecodeAvx2));
 }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;

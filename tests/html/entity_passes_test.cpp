@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/buffers.h"
+#include "html/entity_table.h"
 #include "html/utf16_pass.h"
 #include "platform/memory_manager.h"
 #include "tests/frame/kernel_sweep.h"
@@ -182,6 +183,55 @@ TEST(EntityPasses, FastEncodersWriteEveryUnitAndPairAsTheTwin) {
         EXPECT_TRUE(fast.units == plain.units);
         EXPECT_EQ(fast.requests, plain.requests);
         EXPECT_EQ(fast.lastAsked, plain.lastAsked);
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
+// Text made of whole and broken references among plain units, so that names of every
+// length, numbers in both bases, texts one unit too long, a ';' missing or early, and
+// units outside ASCII in place of a letter fall at every position of a block, every
+// length to 100 and every alignment.
+TEST(EntityPasses, FastDecodersReadReferencesAsTheTwin) {
+    std::vector<std::u16string> pieces;
+    for (const HtmlEntity *row = HtmlEntityTable; row->code != 0; ++row) {
+        const std::string name = row->name;
+        std::u16string whole = u"&" + std::u16string(name.begin(), name.end()) + u";";
+        pieces.push_back(whole);
+        pieces.push_back(whole.substr(0, whole.size() - 1));  // no ';'
+        std::u16string changed = whole;
+        changed[1 + name.size() / 2] = static_cast<char16_t>(changed[1 + name.size() / 2] + 0x100);
+        pieces.push_back(changed);
+        if (name.size() < 8) pieces.push_back(whole.substr(0, whole.size() - 1) + u"a;");  // one letter more
+    }
+    for (const char16_t *numeric : {u"&#65;", u"&#x41;", u"&#X41;", u"&#0;", u"&#1114111;", u"&#1114112;", u"&#x10FFFF;",
+                                    u"&#xD83D;", u"&#65abc;", u"&#6-5;", u"&#;", u"&#x;", u"&#00000065;", u"&#65", u"&#65 "}) {
+        pieces.push_back(numeric);
+    }
+    for (const char16_t *other : {u"&", u";", u"&&", u"&;", u"#", u"x", u"7", u"a", u"lt", u"amp;", u"\u00E9", u"\u0100"}) {
+        pieces.push_back(other);
+    }
+    std::mt19937 random(2468);
+    for (const Twins &t : AllTwins()) {
+        if (t.name.rfind("decoder", 0) != 0) continue;
+        SCOPED_TRACE(t.name);
+        for (int32_t n : Lengths()) {
+            for (size_t align = 0; align < 8; ++align) {
+                for (int sample = 0; sample < 4; ++sample) {
+                    std::u16string text;
+                    while (text.size() < static_cast<size_t>(n)) {
+                        text += random() % 4 == 0 ? std::u16string(1 + random() % 20, u'a') : pieces[random() % pieces.size()];
+                    }
+                    text.resize(static_cast<size_t>(n));
+                    std::vector<unsigned char> bytes(align + 2 * text.size());
+                    if (!text.empty()) memcpy(bytes.data() + align, text.data(), 2 * text.size());
+                    for (int32_t firstBlock : {0, n, 2 * n + 4096}) {
+                        SCOPED_TRACE("n=" + std::to_string(n) + " align=" + std::to_string(align) +
+                                     " first block=" + std::to_string(firstBlock));
+                        SameAsTwin(t, bytes.data() + align, n, firstBlock);
+                    }
+                }
+            }
+        }
     }
     EXPECT_EQ(MemLiveBlocks(), 0);
 }
