@@ -197,9 +197,10 @@ Place Locate(HostString s) {
 // A host makes and drops large strings over and over. glibc hands a freed large block back
 // to the system, and the next one faults in afresh page by page, which costs several
 // times the copy into it; so the storage of one dropped large string is kept for the
-// next. Guarded by the host's lock.
+// next (up to the threefold output of a 64 MiB input); the system may take its pages back
+// meanwhile if memory runs short. Guarded by the host's lock.
 constexpr size_t kSpareFrom = size_t(1) << 20;
-constexpr size_t kSpareUpTo = size_t(1) << 27;
+constexpr size_t kSpareUpTo = size_t(1) << 28;
 unsigned char *gSpare = nullptr;
 size_t gSpareBytes = 0;
 
@@ -225,6 +226,7 @@ void DropBlock(unsigned char *block, size_t bytes) {
         std::free(block);
         return;
     }
+    platform::LetSystemReclaim(block, bytes);
     internal::HostGuard guard(internal::HostLock());
     std::free(gSpare);
     gSpare = block;

@@ -19,15 +19,16 @@ std::atomic<int32_t> gFailAt{0};
 std::atomic<int32_t> gLive{0};
 std::atomic<int32_t> gRequests{0};
 
-// One freed block of 32 MiB to 128 MiB is kept for the next unfilled request it fits.
+// One freed block of 32 MiB to 256 MiB is kept for the next unfilled request it fits.
 // The C library maps a block that large afresh on every request (below that size it
 // keeps freed blocks on its heap once it has seen one, so those are left to it), and
 // touching the fresh pages costs more than the work that fills them. Any large request
 // that fits takes the spare, however much smaller it is: a block lives only for one
 // call, the spare is held between calls all the same, and so a caller whose lengths
-// vary keeps finding warm pages. A zero-filled request never takes it.
+// vary keeps finding warm pages. A zero-filled request never takes it. While it is kept,
+// the system may take its pages back if memory runs short.
 constexpr size_t kSpareFrom = size_t{32} << 20;
-constexpr size_t kSpareUpTo = size_t{128} << 20;
+constexpr size_t kSpareUpTo = size_t{256} << 20;
 std::atomic<void *> gSpare{nullptr};
 
 void *TakeSpare(size_t size) {
@@ -77,6 +78,7 @@ void HeapFree(void *block) {
     const size_t room = malloc_usable_size(block);
     if (room >= kSpareFrom && room <= kSpareUpTo) {
         // The block given back before, if any, goes to the C library instead.
+        platform::LetSystemReclaim(block, room);
         block = gSpare.exchange(block, std::memory_order_acq_rel);
         if (block == nullptr) return;
     }

@@ -28,4 +28,20 @@ inline void AskForLargePages(void *block, size_t bytes) {
 #endif
 }
 
+// A block kept for later while nothing uses it: its whole large pages may go back to the
+// system if memory runs short (they then read as zeros), and stay as they are otherwise,
+// so a block reused soon finds its pages still there. Nothing is given back of a block
+// with no whole large page, nor part of one, which would break it up.
+inline void LetSystemReclaim(void *block, size_t bytes) {
+    if (bytes < kLargeBlock) return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+#if defined(MADV_FREE)
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_FREE);
+#else
+    (void)start;
+    (void)end;
+#endif
+}
+
 }  // namespace platform

@@ -123,14 +123,16 @@ Ptr RemapStorage(Ptr data, size_t bytes) {
 #endif
 }
 
-// The storage of one disposed block of 4 MiB to 128 MiB is kept for the next large block
+// The storage of one disposed block of 4 MiB to 256 MiB is kept for the next large block
 // it fits. Fresh storage that large faults its pages in while the block is written, which
 // costs more than the work that fills them; clearing storage that is mapped already is a
 // fraction of that. Storage is taken only by a block that needs about half of it or more
 // (the rounding to large pages aside), so that a small block never holds a large spare,
-// while a block that has doubled once finds its room there the next time.
+// while a block that has doubled once finds its room there the next time. The limit holds
+// the threefold output of a 64 MiB input; while it is kept, the system may take its pages
+// back if memory runs short.
 constexpr size_t kSpareFrom = platform::kLargeBlock;
-constexpr size_t kSpareUpTo = size_t{128} << 20;
+constexpr size_t kSpareUpTo = size_t{256} << 20;
 std::atomic<Ptr> gSpare{nullptr};
 
 // Large storage of at least bytes, the spare if it fits, or nil; its contents are undefined.
@@ -156,6 +158,7 @@ void GiveBack(Ptr data, bool mapped) {
     }
     if (RoomOf(data) <= kSpareUpTo) {
         // The storage kept before, if any, is unmapped instead.
+        platform::LetSystemReclaim(data, RoomOf(data));
         data = gSpare.exchange(data, std::memory_order_acq_rel);
         if (data == nullptr) return;
     }
