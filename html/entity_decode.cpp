@@ -197,30 +197,40 @@ inline uint64_t PackedText(__m128i x, int32_t count) {
     return count >= 8 ? packed : packed & ((uint64_t{1} << (8 * count)) - 1);
 }
 
-// DecodeAmpersandAt for the '&' at at, given the eight units after it as x and the
-// length of its reference text as count (9 when it passes kMaxReferenceText). Put takes
-// each unit written.
-template <typename Put>
-inline size_t DecodeReferenceOf(size_t at, __m128i x, int32_t count, Put put) {
-    // The text is a name when it has the name's length and its letters.
-    const HtmlNameRow &row = HtmlNameRowOf(PackedText(x, count));
+// Whether a reference text of count units, its first eight as x, is the name of row, the
+// one name its packed units lead to: it is when it has the name's length and letters.
+inline bool IsNameOf(const HtmlNameRow &row, __m128i x, int32_t count) {
     const __m128i letters = _mm_load_si128(reinterpret_cast<const __m128i *>(row.letters));
     const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, letters)));
-    if ((((equal & row.mask) ^ row.mask) | static_cast<uint32_t>(count ^ row.count)) == 0) {
-        put(row.code);
-        return at + static_cast<size_t>(count) + 2;  // past the ';'
-    }
+    return (((equal & row.mask) ^ row.mask) | static_cast<uint32_t>(count ^ row.count)) == 0;
+}
+
+// DecodeAmpersandAt for the '&' at at whose reference text, of count units (9 when it
+// passes kMaxReferenceText) with its first eight as x, is no name. Put takes each unit
+// written.
+template <typename Put>
+inline size_t DecodeNumericOrAmpersand(size_t at, __m128i x, int32_t count, Put put) {
     if (count >= 1 && count <= kMaxReferenceText) {
         uint16_t r[8];
         _mm_storeu_si128(reinterpret_cast<__m128i *>(r), x);
         const int32_t value = NumericValue(r, count, count > kMaxLooseNumeric);
         if (value != 0) {
             PutValue(value, put);
-            return at + static_cast<size_t>(count) + 2;
+            return at + static_cast<size_t>(count) + 2;  // past the ';'
         }
     }
     put('&');
     return at + 1;
+}
+
+// DecodeAmpersandAt for the '&' at at, given the eight units after it as x and the
+// length of its reference text as count.
+template <typename Put>
+inline size_t DecodeReferenceOf(size_t at, __m128i x, int32_t count, Put put) {
+    const HtmlNameRow &row = HtmlNameRowOf(PackedText(x, count));
+    if (!IsNameOf(row, x, count)) return DecodeNumericOrAmpersand(at, x, count, put);
+    put(row.code);
+    return at + static_cast<size_t>(count) + 2;
 }
 
 // DecodeAmpersandAt with the eight units after the '&' at at read as one vector, where
@@ -287,46 +297,60 @@ RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2Equal(__m256i x, short unit) {
 RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     if (n < kWideBlockUnits) return i;
     unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    const unsigned char *in = data + 2 * i;
     unsigned char *out = begin;
-    const unsigned char *const last = w->at + (w->unitEnd - kWideBlockReach);  // the last start with room
-    const size_t lastBase = n - kWideBlockUnits;
-    const auto put = [&out](uint16_t unit) {
-        memcpy(out, &unit, 2);
-        out += 2;
-    };
-    while (i <= lastBase && out <= last) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * i));
+    const unsigned char *const inLast = data + 2 * (n - kWideBlockUnits);
+    const unsigned char *const outLast = w->at + (w->unitEnd - kWideBlockReach);  // the last start with room
+    while (in <= inLast && out <= outLast) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
         uint64_t marks = Avx2Equal(x, '&');
         if (marks == 0) {
-            i += 16;
+            in += 32;
             out += 32;
             continue;
         }
-        // Two flag bits for each ';' among the 32 units from the block's start.
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * i + 32));
+        // Flags and places within the block count bytes from its start: two flag bits,
+        // two bytes, for each unit. The ';' flags cover the block and the sixteen units
+        // after it.
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32));
         const uint64_t semicolons = Avx2Equal(x, ';') | static_cast<uint64_t>(Avx2Equal(next, ';')) << 32;
-        const size_t base = i;  // i is the first unit not yet written, and out where it goes
+        // Input byte k of the block goes to the output at shifted + k, which moves back by
+        // what each reference gives up (an address, as it may lie before the block);
+        // taken is the input the references took.
+        uintptr_t shifted = reinterpret_cast<uintptr_t>(out);
+        int32_t taken = 0;
         do {
-            const size_t at = base + static_cast<size_t>(__builtin_ctzll(marks)) / 2;
-            out += 2 * (at - i);
-            // The ';' among the nine units after the '&', as ReferenceText finds it; 9
-            // for none.
-            const uint64_t after = semicolons >> (2 * (at - base + 1)) | uint64_t{1} << 18;
-            const auto count = static_cast<int32_t>(__builtin_ctzll(after) / 2);
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * at + 2));
-            i = DecodeReferenceOf(at, units, count, put);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + 2 * i)));
-            // i - base is at most 25, so the shift stays within the word.
-            marks &= ~uint64_t{0} << (2 * (i - base));
+            const int32_t ampersand = __builtin_ctzll(marks);
+            // The first ';' after the '&' (bit 63 stands for none) and the length of the
+            // reference text before it, as ReferenceText measures it: 9 past eight units.
+            const int32_t semicolon = __builtin_ctzll((semicolons & ~uint64_t{0} << ampersand) | uint64_t{1} << 63);
+            const auto measured = static_cast<int32_t>(static_cast<uint32_t>(semicolon - ampersand) / 2) - 1;
+            const int32_t count = measured < 9 ? measured : 9;
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + ampersand + 2));
+            const HtmlNameRow &row = HtmlNameRowOf(PackedText(units, count));
+            unsigned char *to = reinterpret_cast<unsigned char *>(shifted + static_cast<uint32_t>(ampersand));
+            if (IsNameOf(row, units, count)) {
+                memcpy(to, &row.code, 2);
+                taken = semicolon + 2;  // past the ';', at most 18 units after the '&'
+                to += 2;
+            } else {
+                const auto put = [&to](uint16_t unit) {
+                    memcpy(to, &unit, 2);
+                    to += 2;
+                };
+                taken = 2 * static_cast<int32_t>(DecodeNumericOrAmpersand(static_cast<size_t>(ampersand) / 2, units, count, put));
+            }
+            shifted = reinterpret_cast<uintptr_t>(to) - static_cast<uint32_t>(taken);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + taken)));
+            marks &= ~uint64_t{0} << taken;  // taken is at most 50 bytes
         } while (marks != 0);
-        const size_t end = i > base + 16 ? i : base + 16;
-        out += 2 * (end - i);
-        i = end;
+        if (taken < 32) taken = 32;
+        in += taken;
+        out = reinterpret_cast<unsigned char *>(shifted + static_cast<uint32_t>(taken));
     }
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
-    return i;
+    return static_cast<size_t>(in - data) / 2;
 }
 #endif
 
