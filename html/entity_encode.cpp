@@ -283,6 +283,120 @@ inline int32_t PutDecimalReferenceSse2(uint32_t value, unsigned char *to) {
     return digits + 3;
 }
 
+// ---- Whole blocks ------------------------------------------------------------------------
+// Where most of a block's eight units need work (text outside ASCII), each unit is written
+// in turn without a branch on what it is: its text, as ASCII bytes, is the fixed text of
+// its place (itself for ASCII that stays, a name) or else its decimal reference, chosen
+// by a mask; every unit stores sixteen units and moves the end by its own length. Marks
+// close together then cost no mispredicted branch each, and the stores of one unit do not
+// wait for the choices of the one before. The decimal reference comes from two tables
+// split at the thousands, which x86 reads as little-endian words.
+
+// For each value below 1115 (1115 thousands pass 0x10FFFF): '&#' and its digits without
+// leading zeros, just '&#' for 0, and its count of bytes.
+struct DecimalHeads {
+    uint64_t text[1115];
+    uint8_t length[1115];
+};
+
+constexpr DecimalHeads MakeDecimalHeads() {
+    DecimalHeads heads{};
+    for (uint32_t v = 0; v < 1115; ++v) {
+        char digits[4] = {};
+        int n = 0;
+        for (uint32_t rest = v; rest != 0; rest /= 10) digits[n++] = static_cast<char>('0' + rest % 10);
+        uint64_t text = '&' | uint64_t{'#'} << 8;
+        for (int k = 0; k < n; ++k) text |= static_cast<uint64_t>(digits[n - 1 - k]) << (16 + 8 * k);
+        heads.text[v] = text;
+        heads.length[v] = static_cast<uint8_t>(2 + n);
+    }
+    return heads;
+}
+
+constexpr DecimalHeads kDecimalHeads = MakeDecimalHeads();
+
+// For each value below 1000, its three digits with leading zeros and ';': a value from
+// 128 on has three digits at least, so a head and a tail always read as its reference.
+struct DecimalTails {
+    uint32_t text[1000];
+};
+
+constexpr DecimalTails MakeDecimalTails() {
+    DecimalTails tails{};
+    for (uint32_t v = 0; v < 1000; ++v) {
+        tails.text[v] = ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16 | uint32_t{';'} << 24;
+    }
+    return tails;
+}
+
+constexpr DecimalTails kDecimalTails = MakeDecimalTails();
+
+// Writes unit c (or the pair of c and next, where kPairs) at out as sixteen units, and
+// gives how many of them count; taken: the unit is the low half of a pair written
+// already, which counts none. Sets pair when the unit begins a pair.
+template <bool kPairs>
+inline int32_t PutUnitText(uint32_t c, uint32_t next, bool taken, bool *pair, unsigned char *out) {
+    uint32_t value = c;
+    if (kPairs) {
+        *pair = ((c & 0xFC00) == 0xD800) & ((next & 0xFC00) == 0xDC00);
+        const uint32_t joined = (c << 10) + next - ((0xD800u << 10) + 0xDC00 - 0x10000);
+        value = c + ((joined - c) & (0u - *pair));
+    }
+    const uint32_t place = HtmlEncoderTexts.place[HtmlEntityPages.page[c >> 8]][c & 0xFF];
+    // The decimal reference of value, worked out whatever the unit is: up to ten bytes,
+    // the last two only from 100000 on.
+    const uint32_t thousands = static_cast<uint32_t>((uint64_t{value} * 4294968) >> 32);
+    const uint64_t tail = kDecimalTails.text[value - 1000 * thousands];
+    const uint32_t headLength = kDecimalHeads.length[thousands];
+    const uint32_t shift = 8 * headLength;  // 16 to 48
+    const uint64_t keep = uint64_t{0} - (place == 0);
+    const uint64_t low = (kDecimalHeads.text[thousands] | tail << shift) & keep;
+    const uint64_t high = kPairs ? (tail >> (64 - shift)) & keep : 0;
+    const __m128i fixed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(HtmlEncoderTexts.text[place]));
+    const __m128i text = _mm_or_si128(fixed, _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(text, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(text, zero));
+    // Place 0 has length 0, so the sum is one length or the other.
+    uint32_t length = HtmlEncoderTexts.length[place] + ((headLength + 4) & static_cast<uint32_t>(keep));
+    if (kPairs) length &= static_cast<uint32_t>(taken) - 1;
+    return static_cast<int32_t>(length);
+}
+
+// Writes the eight units x from i at out, and the low half of a pair that the last
+// begins; gives the first unit after them.
+template <bool kPairs>
+inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, __m128i x, unsigned char *&out) {
+    const uint32_t after = kPairs ? UnitAt(data, static_cast<int32_t>(i + 8)) : 0;
+    bool pair = false;
+    const auto put = [&](uint32_t c, uint32_t next) {
+        const bool taken = pair;
+        out += 2 * PutUnitText<kPairs>(c, next, taken, &pair, out);
+    };
+    const auto unit = [x](int k) { return static_cast<uint32_t>(_mm_extract_epi16(x, k)); };
+    // _mm_extract_epi16 takes its place as a constant: the eight are spelt out.
+    put(unit(0), unit(1));
+    put(unit(1), unit(2));
+    put(unit(2), unit(3));
+    put(unit(3), unit(4));
+    put(unit(4), unit(5));
+    put(unit(5), unit(6));
+    put(unit(6), unit(7));
+    put(unit(7), after);
+    return i + 8 + (kPairs && pair ? 1 : 0);
+}
+
+// The blocks with this many marks or more are written whole; fewer go mark by mark.
+constexpr uint32_t kWholeFrom = 4;
+
+// The count of units marked by Sse2NeedsWork (one bit in each unit's high byte).
+inline uint32_t CountMarks(uint32_t marks) {
+    uint32_t x = marks >> 1;  // a bit at the foot of each two-bit field
+    x = (x & 0x3333) + (x >> 2 & 0x3333);
+    x = (x + (x >> 4)) & 0x0F0F;
+    return (x + (x >> 8)) & 0x1F;
+}
+
 // Bytes a block may write from its start: eight references of ten units and the units
 // stored after the last.
 constexpr int64_t kBlockReach = 2 * 8 * 10 + 16;
@@ -293,7 +407,9 @@ constexpr size_t kBlockUnits = 17;
 
 // Encodes blocks of eight units from i, and the low half of a pair that a block's last
 // unit begins, while kBlockUnits are left from a block's start and kBlockReach bytes fit
-// the block unaided; gives where it stopped.
+// the block unaided; gives where it stopped. A block with few marks is stored as it is
+// and each unit among them that needs work is then written over by its reference, with
+// the units after it stored again after the reference.
 size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     const auto step = [data](size_t at, unsigned char *&out) {
         const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
@@ -316,7 +432,42 @@ size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
         out += 2 * PutDecimalReferenceSse2(value, out);
         return next;
     };
-    return Utf16BlocksSse2<Sse2NeedsWork, kBlockUnits, kBlockReach>(data, i, n, w, step);
+    if (n < kBlockUnits) return i;
+    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    unsigned char *out = begin;
+    const unsigned char *const last = w->at + (w->unitEnd - kBlockReach);  // the last start with room
+    const size_t lastBase = n - kBlockUnits;
+    while (i <= lastBase && out <= last) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+        uint64_t marks = Sse2NeedsWork(x);
+        if (marks == 0) {
+            i += 8;
+            out += 16;
+            continue;
+        }
+        if (CountMarks(static_cast<uint32_t>(marks)) >= kWholeFrom) {
+            const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                                   _mm_set1_epi16(static_cast<short>(0xD800)));
+            i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true>(data, i, x, out)
+                                                   : EncodeWholeBlock<false>(data, i, x, out);
+            continue;
+        }
+        const size_t base = i;  // i is the first unit not yet written, and out where it goes
+        do {
+            const size_t at = base + static_cast<size_t>(__builtin_ctzll(marks)) / 2;
+            out += 2 * (at - i);
+            i = step(at, out);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
+            marks &= ~uint64_t{0} << (2 * (i - base));  // at most 18: past every mark
+        } while (marks != 0);
+        if (i < base + 8) {
+            out += 2 * (base + 8 - i);
+            i = base + 8;
+        }
+    }
+    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
+    return i;
 }
 #endif
 

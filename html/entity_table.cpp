@@ -274,6 +274,34 @@ constexpr HtmlEncoderUnitsTable EncoderReferences(const HtmlEntityUnitsTable &re
     return table;
 }
 
+constexpr HtmlEncoderTextTable TextsByUnit(const HtmlCodePages &pages, const HtmlEncoderUnitsTable &references) {
+    HtmlEncoderTextTable table{};
+    int32_t places = 1;
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        const uint8_t row = pages.rows[pages.page[0]][c];
+        if (row != 0) continue;
+        table.place[pages.page[0]][c] = static_cast<uint16_t>(places);
+        table.text[places][0] = static_cast<unsigned char>(c);
+        table.length[places] = 1;
+        ++places;
+    }
+    for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
+        const uint32_t code = HtmlEntityTable[i].code;
+        const HtmlEntityUnits &u = references.of[i + 1];
+        table.place[pages.page[code >> 8]][code & 0xFF] = static_cast<uint16_t>(places);
+        for (int32_t k = 0; k < u.count; ++k) table.text[places][k] = static_cast<unsigned char>(u.units[k]);
+        table.length[places] = static_cast<uint8_t>(u.count);
+        ++places;
+    }
+    return table;
+}
+
+constexpr int32_t CountTexts(const HtmlEncoderTextTable &table) {
+    int32_t n = 0;
+    for (int32_t p = 0; p < kHtmlEncoderTexts; ++p) n += table.length[p] != 0;
+    return n;
+}
+
 }  // namespace
 
 constexpr HtmlCodePages HtmlEntityPages = RowsByPage();
@@ -281,6 +309,8 @@ constexpr HtmlEntityUnitsTable HtmlEntityReferences = ReferencesAsUnits();
 constexpr HtmlEncoderUnitsTable HtmlEncoderReferences = EncoderReferences(HtmlEntityReferences);
 constexpr HtmlNameHash HtmlEntityNames = HashNames();
 static_assert(NamesHaveSlotsOfTheirOwn(HtmlEntityNames), "the multiplier leaves no two names in one slot");
+constexpr HtmlEncoderTextTable HtmlEncoderTexts = TextsByUnit(HtmlEntityPages, HtmlEncoderReferences);
+static_assert(CountTexts(HtmlEncoderTexts) == kHtmlEncoderTexts - 1, "a text for each ASCII unit and each name");
 
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
     if (count < 2 || count > 8) return nullptr;

@@ -62,6 +62,19 @@ struct HtmlEncoderUnitsTable {
 };
 extern const HtmlEncoderUnitsTable HtmlEncoderReferences;
 
+// What the encoder's whole-block form writes for each code unit with a fixed text, as
+// ASCII bytes: every ASCII unit (itself, or its reference) and every named character
+// (its reference, the apostrophe's by number). For each page of HtmlEntityPages and
+// each code in it, the place of its text, 0 for a code written as a decimal reference;
+// place 0 holds no text. A text has at most ten bytes; the rest of its sixteen are zero.
+constexpr int32_t kHtmlEncoderTexts = 1 + (0x80 - 5) + kHtmlEntityCount;  // no text, the ASCII units that stay, the names
+struct HtmlEncoderTextTable {
+    uint16_t place[kHtmlNamedPages + 1][256];
+    unsigned char text[kHtmlEncoderTexts][16];
+    uint8_t length[kHtmlEncoderTexts];
+};
+extern const HtmlEncoderTextTable HtmlEncoderTexts;
+
 // Names by a perfect hash of their packed letters: every name has a slot of its own, so
 // one row settles whether a word or a run of units is a name. The multiplier is one
 // under which the 253 names meet in no slot (the table's builder asserts it).

@@ -86,9 +86,12 @@ TEST(EntityPasses, FastFormsEqualTheirPlainTwins) {
             for (size_t align = 0; align < 8; ++align) {
                 for (int sample = 0; sample < 4; ++sample) {
                     std::vector<unsigned char> bytes(align + 2 * static_cast<size_t>(n));
+                    // Mostly plain letters in half the samples, so that runs of every length
+                    // occur; mostly the alphabet in the others, as in text outside ASCII, so
+                    // that blocks with every count of marks occur.
+                    const uint32_t letters = sample % 2 == 0 ? 2 : 1;
                     for (int32_t k = 0; k < n; ++k) {
-                        // Mostly plain letters, so that runs of every length occur.
-                        uint16_t unit = random() % 3 == 0 ? kAlphabet[pick(random)] : static_cast<uint16_t>('a' + random() % 26);
+                        uint16_t unit = random() % 3 >= letters ? kAlphabet[pick(random)] : static_cast<uint16_t>('a' + random() % 26);
                         memcpy(bytes.data() + align + 2 * k, &unit, 2);
                     }
                     const unsigned char *data = bytes.data() + align;
