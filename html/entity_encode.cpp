@@ -284,8 +284,8 @@ inline int32_t PutDecimalReferenceSse2(uint32_t value, unsigned char *to) {
 }
 
 // ---- Whole blocks ------------------------------------------------------------------------
-// Where most of a block's eight units need work (text outside ASCII), each unit is written
-// in turn without a branch on what it is: its text, as ASCII bytes, is the fixed text of
+// Where a block holds text outside ASCII and more than one mark, each unit is written in
+// turn without a branch on what it is: its text, as ASCII bytes, is the fixed text of
 // its place (itself for ASCII that stays, a name) or else its decimal reference, chosen
 // by a mask; every unit stores sixteen units and moves the end by its own length. Marks
 // close together then cost no mispredicted branch each, and the stores of one unit do not
@@ -363,35 +363,31 @@ inline int32_t PutUnitText(uint32_t c, uint32_t next, bool taken, bool *pair, un
     return static_cast<int32_t>(length);
 }
 
-// Writes the eight units x from i at out, and the low half of a pair that the last
-// begins; gives the first unit after them.
+// Writes the eight units from i at out, and the low half of a pair that the last begins;
+// gives the first unit after them.
 template <bool kPairs>
-inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, __m128i x, unsigned char *&out) {
-    const uint32_t after = kPairs ? UnitAt(data, static_cast<int32_t>(i + 8)) : 0;
+inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned char *&out) {
     bool pair = false;
-    const auto put = [&](uint32_t c, uint32_t next) {
+    unsigned char *to = out;
+    // A loop the processor predicts, rather than eight steps whose loads and stores the
+    // compiler would interleave and spill.
+#pragma GCC unroll 1
+    for (size_t k = i; k < i + 8; ++k) {
         const bool taken = pair;
-        out += 2 * PutUnitText<kPairs>(c, next, taken, &pair, out);
-    };
-    const auto unit = [x](int k) { return static_cast<uint32_t>(_mm_extract_epi16(x, k)); };
-    // _mm_extract_epi16 takes its place as a constant: the eight are spelt out.
-    put(unit(0), unit(1));
-    put(unit(1), unit(2));
-    put(unit(2), unit(3));
-    put(unit(3), unit(4));
-    put(unit(4), unit(5));
-    put(unit(5), unit(6));
-    put(unit(6), unit(7));
-    put(unit(7), after);
+        to += 2 * PutUnitText<kPairs>(UnitAt(data, static_cast<int32_t>(k)),
+                                      kPairs ? UnitAt(data, static_cast<int32_t>(k + 1)) : 0, taken, &pair, to);
+    }
+    out = to;
     return i + 8 + (kPairs && pair ? 1 : 0);
 }
 
-// The blocks with this many marks or more are written whole; fewer go mark by mark.
-constexpr uint32_t kWholeFrom = 4;
+// A block with units outside ASCII and this many marks or more is written whole, the
+// others mark by mark: English mark-up, whose marks stand apart, keeps its quicker way.
+constexpr uint32_t kWholeFrom = 2;
 
-// The count of units marked by Sse2NeedsWork (one bit in each unit's high byte).
-inline uint32_t CountMarks(uint32_t marks) {
-    uint32_t x = marks >> 1;  // a bit at the foot of each two-bit field
+// The count of bits set at odd places of v, where Sse2NeedsWork sets them.
+inline uint32_t CountMarks(uint32_t v) {
+    uint32_t x = v >> 1 & 0x5555;  // a bit at the foot of each two-bit field
     x = (x & 0x3333) + (x >> 2 & 0x3333);
     x = (x + (x >> 4)) & 0x0F0F;
     return (x + (x >> 8)) & 0x1F;
@@ -446,11 +442,11 @@ size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
             out += 16;
             continue;
         }
-        if (CountMarks(static_cast<uint32_t>(marks)) >= kWholeFrom) {
+        const int beyond = _mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80))) & 0xAAAA;
+        if (beyond != 0 && CountMarks(static_cast<uint32_t>(marks)) >= kWholeFrom) {
             const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
                                                    _mm_set1_epi16(static_cast<short>(0xD800)));
-            i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true>(data, i, x, out)
-                                                   : EncodeWholeBlock<false>(data, i, x, out);
+            i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true>(data, i, out) : EncodeWholeBlock<false>(data, i, out);
             continue;
         }
         const size_t base = i;  // i is the first unit not yet written, and out where it goes
