@@ -4,9 +4,15 @@
 #include <cstring>
 
 #include "frame/buffers.h"
+#include "frame/compact_lanes.h"
+#include "frame/cpu.h"
 #include "frame/host.h"
 #include "html/html.h"
 #include "html/tag_strip.h"
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+#include <immintrin.h>
+#endif
 
 // Brackets nest: '<' opens a level and '>' closes the innermost one, and a byte is text
 // only at level 0. A '>' that closes nothing is text, so '5 > 3' survives and one stray
@@ -31,62 +37,434 @@ void StripTagsPlain(const unsigned char *text, int32_t length, const unsigned ch
 
 namespace {
 
-// The position of the first '<' or '>' at or after i, or length.
-int32_t NextBracket(const unsigned char *text, int32_t i, int32_t length) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-    auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-    while (length - i >= 8) {
-        uint64_t x;
-        memcpy(&x, text + i, 8);
-        if (hasZero(x ^ ('<' * kOnes)) || hasZero(x ^ ('>' * kOnes))) break;
-        i += 8;
-    }
-    while (i < length && text[i] != '<' && text[i] != '>') ++i;
-    return i;
+// ---- The scans ----------------------------------------------------------------------------
+// Each form has two: CopyText(s, n, d) copies s to d up to the first '<' in its n bytes and
+// gives that position, or n; it may also write the bytes after the '<' up to n, which lie in
+// room the caller gave and are overwritten or never read. FindBracket(s, n) gives the
+// position of the first '<' or '>' in the n bytes at s, or n. Neither reads past n.
+
+// The high bit of each byte of w that equals c, and no other bit: (x & 0x7F) + 0x7F sets a
+// byte's high bit when its low seven bits are not all zero, and cannot carry out of it, so
+// the answer is the same in either byte order.
+inline uint64_t WordEquals(uint64_t w, unsigned char c) {
+    constexpr uint64_t kLow7 = RepeatByte(0x7F);
+    const uint64_t x = w ^ RepeatByte(c);
+    return ~(((x & kLow7) + kLow7) | x) & RepeatByte(0x80);
 }
+
+struct WordScan {
+    static size_t CopyText(const unsigned char *s, size_t n, unsigned char *d) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const uint64_t w = LoadWord(s + i);
+            StoreWord(d + i, w);
+            if (WordEquals(w, '<') != 0) break;
+        }
+        for (; i < n && s[i] != '<'; ++i) d[i] = s[i];
+        return i;
+    }
+    static size_t FindBracket(const unsigned char *s, size_t n) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const uint64_t w = LoadWord(s + i);
+            if ((WordEquals(w, '<') | WordEquals(w, '>')) != 0) break;
+        }
+        while (i < n && s[i] != '<' && s[i] != '>') ++i;
+        return i;
+    }
+};
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+
+// The vector forms test one vector past the last whole one by loading the input's last
+// vector again, overlapping the one before; the bytes it stores again are the ones already
+// there. Inputs shorter than a vector go through the next smaller form.
+struct Sse2Scan {
+    static __m128i Load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static uint32_t Opens(__m128i x) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')))); }
+    static uint32_t Brackets(__m128i x) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('<')), _mm_cmpeq_epi8(x, _mm_set1_epi8('>')))));
+    }
+    static size_t CopyText(const unsigned char *s, size_t n, unsigned char *d) {
+        if (n < 16) return WordScan::CopyText(s, n, d);
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = Load(s + i);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), x);
+            const uint32_t m = Opens(x);
+            if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m));
+        }
+        if (i == n) return n;
+        const __m128i x = Load(s + n - 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + n - 16), x);
+        const uint32_t m = Opens(x) >> (16 - (n - i));
+        return m != 0 ? i + static_cast<size_t>(__builtin_ctz(m)) : n;
+    }
+    static size_t FindBracket(const unsigned char *s, size_t n) {
+        if (n < 16) return WordScan::FindBracket(s, n);
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const uint32_t m = Brackets(Load(s + i));
+            if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m));
+        }
+        if (i == n) return n;
+        const uint32_t m = Brackets(Load(s + n - 16)) >> (16 - (n - i));
+        return m != 0 ? i + static_cast<size_t>(__builtin_ctz(m)) : n;
+    }
+};
+
+struct Avx2Scan {
+    RBSTRINGS_TARGET_AVX2 static __m256i Load(const unsigned char *p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    RBSTRINGS_TARGET_AVX2 static uint32_t Opens(__m256i x) {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('<'))));
+    }
+    RBSTRINGS_TARGET_AVX2 static uint32_t Brackets(__m256i x) {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('>')))));
+    }
+    RBSTRINGS_TARGET_AVX2 static size_t CopyText(const unsigned char *s, size_t n, unsigned char *d) {
+        if (n < 32) return Sse2Scan::CopyText(s, n, d);
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32) {
+            const __m256i x = Load(s + i);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), x);
+            const uint32_t m = Opens(x);
+            if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m));
+        }
+        if (i == n) return n;
+        const __m256i x = Load(s + n - 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + n - 32), x);
+        const uint32_t m = Opens(x) >> (32 - (n - i));
+        return m != 0 ? i + static_cast<size_t>(__builtin_ctz(m)) : n;
+    }
+    RBSTRINGS_TARGET_AVX2 static size_t FindBracket(const unsigned char *s, size_t n) {
+        if (n < 32) return Sse2Scan::FindBracket(s, n);
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32) {
+            const uint32_t m = Brackets(Load(s + i));
+            if (m != 0) return i + static_cast<size_t>(__builtin_ctz(m));
+        }
+        if (i == n) return n;
+        const uint32_t m = Brackets(Load(s + n - 32)) >> (32 - (n - i));
+        return m != 0 ? i + static_cast<size_t>(__builtin_ctz(m)) : n;
+    }
+};
+
+#endif
+
+// ---- Writing straight into the block ---------------------------------------------------------
+
+// The buffer's block, locked from one growth to the next. The end of the output lives in the
+// scanning loop; a write that would pass roomEnd goes through the buffer's own append, which
+// grows the block exactly where the twin's appends would. Once the buffer is dead, base is
+// nil and nothing more is written.
+struct TagWriter {
+    ByteBuffer *buffer;
+    unsigned char *base;  // the block's bytes while locked, or nil
+    int64_t roomEnd;      // the end a write may reach before the block must grow
+    int64_t spareEnd;     // the block's end: stores may spill past the output up to it
+};
+
+void WriterLock(TagWriter *w) {
+    ByteBuffer *b = w->buffer;
+    if (b->block == nullptr) {
+        w->base = nullptr;
+        w->roomEnd = w->spareEnd = 0;
+        return;
+    }
+    HLock(b->block);
+    w->base = reinterpret_cast<unsigned char *>(*b->block);
+    w->roomEnd = BlockRoom(b->capacity, 0, b->growth);
+    w->spareEnd = b->capacity;
+}
+
+void WriterClose(TagWriter *w, int64_t used) {
+    if (w->base == nullptr) return;
+    w->buffer->used = static_cast<int32_t>(used);
+    HUnlock(w->buffer->block);
+}
+
+// Appends count bytes through the buffer, unlocked, and gives the end of the output after.
+int64_t WriterAppend(TagWriter *w, int64_t used, const unsigned char *bytes, int32_t count) {
+    WriterClose(w, used);
+    ByteBufferAppend(w->buffer, bytes, count);
+    WriterLock(w);
+    return w->buffer->used;
+}
+
+// The replacement, and where it is at most 32 bytes long, a vector of it repeated: each
+// store of the vector writes step bytes of whole replacements and spills the rest of the
+// 32, which the next store or the text overwrites.
+struct Replacement {
+    const unsigned char *bytes;
+    int32_t length;
+    size_t step;  // 0 when the replacement is longer than 32 bytes
+    unsigned char repeated[32];
+
+    Replacement(const unsigned char *r, int32_t n) : bytes(r), length(n), step(0) {
+        if (n <= 0 || n > 32) return;
+        for (size_t k = 0; k < sizeof repeated; ++k) repeated[k] = r[k % static_cast<size_t>(n)];
+        step = sizeof repeated / static_cast<size_t>(n) * static_cast<size_t>(n);
+    }
+
+    // count copies at to, where spare bytes are writable.
+    void Write(unsigned char *to, uint64_t count, int64_t spare) const {
+        const uint64_t total = count * static_cast<uint64_t>(length);
+        if (step != 0 && static_cast<int64_t>(total) + 32 <= spare) {
+            for (uint64_t j = 0; j < total; j += step) memcpy(to + j, repeated, 32);
+        } else if (length == 1) {
+            memset(to, bytes[0], total);
+        } else {
+            for (uint64_t j = 0; j < total; j += static_cast<uint64_t>(length)) memcpy(to + j, bytes, static_cast<size_t>(length));
+        }
+    }
+};
+
+// count copies of the replacement from used on: as many as fit in the room in place, then
+// one through the buffer's append, and on. Gives the end of the output after.
+int64_t WriteReplacements(TagWriter *w, const Replacement &r, int64_t used, uint64_t count) {
+    const uint64_t length = static_cast<uint64_t>(r.length);
+    while (count > 0 && w->base != nullptr) {
+        const int64_t room = w->roomEnd - used;
+        const uint64_t fit = room > 0 ? static_cast<uint64_t>(room) / length : 0;
+        const uint64_t k = fit < count ? fit : count;
+        r.Write(w->base + used, k, w->spareEnd - used);
+        used += static_cast<int64_t>(k * length);
+        count -= k;
+        if (count == 0) break;
+        used = WriterAppend(w, used, r.bytes, r.length);
+        --count;
+    }
+    return used;
+}
+
+// Where a fast form stands: the next byte of text to read, the output's end, the level,
+// and the writer's limits as locals (stores through the block's bytes could otherwise
+// alias them).
+struct TagScan {
+    size_t i;
+    int64_t used;
+    int64_t level;
+    unsigned char *base;
+    int64_t roomEnd;
+    int64_t spareEnd;
+
+    void Reload(const TagWriter &w) {
+        base = w.base;
+        roomEnd = w.roomEnd;
+        spareEnd = w.spareEnd;
+    }
+};
+
+// No block step: the scan goes by runs alone.
+struct NoBlocks {
+    static void Blocks(const unsigned char *, size_t, const unsigned char *, int32_t, TagScan *) {}
+};
+
+// The fast forms: Scan::Blocks takes what it can in whole blocks of text (and stops short
+// of the end or of a full block); the rest goes by runs: text up to a '<' is copied as
+// Scan finds its end, and the bytes of a tag are counted between its brackets and
+// replaced in one write.
+template <typename Scan, typename Step>
+inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text, int32_t length,
+                                                       const unsigned char *replacement, int32_t replacementLength,
+                                                       ByteBuffer *buffer) {
+    const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+    const Replacement r(replacement, replacementLength);
+    TagWriter w{buffer, nullptr, 0, 0};
+    WriterLock(&w);
+    TagScan t{0, buffer->used, 0, nullptr, 0, 0};
+    t.Reload(w);
+    while (t.i < n && t.base != nullptr) {
+        Step::Blocks(text, n, replacement, replacementLength, &t);
+        if (t.i == n) break;
+        if (t.level == 0) {
+            const size_t left = n - t.i;
+            const int64_t room = t.roomEnd - t.used;
+            const size_t limit = room <= 0 ? 0 : static_cast<uint64_t>(room) < left ? static_cast<size_t>(room) : left;
+            const size_t k = Scan::CopyText(text + t.i, limit, t.base + t.used);
+            t.used += static_cast<int64_t>(k);
+            t.i += k;
+            if (t.i == n) break;
+            if (text[t.i] == '<') {
+                t.level = 1;
+            } else {
+                // The room ran out inside the run.
+                t.used = WriterAppend(&w, t.used, text + t.i, 1);
+                t.Reload(w);
+            }
+            ++t.i;
+            continue;
+        }
+        const size_t end = t.i + Scan::FindBracket(text + t.i, n - t.i);
+        if (replacementLength > 0 && end > t.i) {
+            const uint64_t count = end - t.i;
+            const uint64_t total = count * static_cast<uint64_t>(replacementLength);
+            if (r.step != 0 && static_cast<int64_t>(total) <= t.roomEnd - t.used &&
+                static_cast<int64_t>(total) + 32 <= t.spareEnd - t.used) {
+                unsigned char *to = t.base + t.used;
+                for (uint64_t j = 0; j < total; j += r.step) memcpy(to + j, r.repeated, 32);
+                t.used += static_cast<int64_t>(total);
+            } else {
+                t.used = WriteReplacements(&w, r, t.used, count);
+                t.Reload(w);
+                if (t.base == nullptr) break;
+            }
+        }
+        if (end == n) break;
+        t.level += text[end] == '<' ? 1 : -1;
+        t.i = end + 1;
+    }
+    WriterClose(&w, t.used);
+}
+
+void StripTagsWord(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                   int32_t replacementLength, ByteBuffer *buffer) {
+    StripTagsBy<WordScan, NoBlocks>(text, length, replacement, replacementLength, buffer);
+}
+
+constexpr TagStrip kStripPlain = StripTagsPlain;
+constexpr TagStrip kStripWord = StripTagsWord;
+
+#if defined(RBSTRINGS_HAVE_SSE2)
+
+// ---- AVX2: whole blocks of 32 bytes, their brackets taken from masks ------------------------
+
+// Each bit of the result the parity of the bits of b at and below it.
+inline uint32_t PrefixXor(uint32_t b) {
+    b ^= b << 1;
+    b ^= b << 2;
+    b ^= b << 4;
+    b ^= b << 8;
+    b ^= b << 16;
+    return b;
+}
+
+// The bits from a up to e (exclusive), for 0 <= a <= e <= 32.
+inline uint32_t Span(unsigned a, unsigned e) { return static_cast<uint32_t>((uint64_t{1} << e) - (uint64_t{1} << a)); }
+
+// The text of a block whose brackets (lt, gt) are taken one at a time, from the level
+// before it; level becomes the level after it.
+uint32_t WalkBrackets(uint32_t lt, uint32_t gt, int64_t *level) {
+    uint32_t text = 0;
+    unsigned from = *level == 0 ? 0 : 32;  // where the text now running began
+    int64_t l = *level;
+    for (uint32_t b = lt | gt; b != 0; b &= b - 1) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(b));
+        if ((lt >> at & 1) != 0) {
+            if (l == 0) text |= Span(from, at);
+            ++l;
+        } else if (l > 0 && --l == 0) {
+            from = at + 1;
+        }
+    }
+    if (l == 0) text |= Span(from, 32);
+    *level = l;
+    return text;
+}
+
+// Each byte of the result all ones where its bit of m is set.
+RBSTRINGS_TARGET_AVX2 inline __m256i BitsToBytes(uint32_t m) {
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(m)),
+                                               _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
+                                                                2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// The lanes of x whose bit of keep is set, in order, at out; gives how many. Writes up to
+// 32 bytes at out whatever it keeps.
+RBSTRINGS_TARGET_AVX2 inline size_t StoreKept(__m256i x, uint32_t keep, unsigned char *out) {
+    if (keep == ~0u) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
+        return 32;
+    }
+    const __m128i halves[2] = {_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)};
+    size_t k = 0;
+    for (int g = 0; g < 4; ++g) {
+        const unsigned lanes = keep >> (8 * g) & 0xFF;
+        const uint64_t shuffle = kCompactLanes.shuffle[lanes] + ((g & 1) != 0 ? RepeatByte(8) : 0);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k),
+                         _mm_shuffle_epi8(halves[g >> 1], _mm_cvtsi64_si128(static_cast<long long>(shuffle))));
+        k += kCompactLanes.count[lanes];
+    }
+    return k;
+}
+
+struct Avx2Blocks {
+    // Whole blocks while 32 bytes are left to read and their output fits in the room; only
+    // without a replacement or with one of a byte, where a block writes at most 32 bytes.
+    // A block whose brackets alternate from level 0 or 1 ('<' then '>', as in most mark-up)
+    // is classified at once: the parity of the brackets up to each byte tells a tag from
+    // text. Any other block, with nesting or a '>' that closes nothing, walks its brackets.
+    RBSTRINGS_TARGET_AVX2 static void Blocks(const unsigned char *text, size_t n, const unsigned char *replacement,
+                                             int32_t replacementLength, TagScan *t) {
+        if (replacementLength > 1) return;
+        const bool replace = replacementLength == 1;
+        const __m256i with = _mm256_set1_epi8(static_cast<char>(replace ? replacement[0] : 0));
+        size_t i = t->i;
+        int64_t used = t->used, level = t->level;
+        unsigned char *const base = t->base;
+        const int64_t lastStart = t->roomEnd - 32;
+        while (i + 32 <= n && used <= lastStart) {
+            const __m256i x = Avx2Scan::Load(text + i);
+            const uint32_t lt = Avx2Scan::Opens(x);
+            i += 32;
+            if (lt == 0 && level == 0) {
+                // Text throughout: a '>' here closes nothing.
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(base + used), x);
+                used += 32;
+                continue;
+            }
+            const uint32_t b = Avx2Scan::Brackets(x);
+            uint32_t inText;
+            const uint32_t state = level == 0 ? 0u : ~0u;
+            const uint32_t tag = PrefixXor(b) ^ state;
+            if (level <= 1 && lt == (b & tag)) {
+                inText = ~(tag | b);
+                level ^= PrefixXor(b) >> 31;
+            } else {
+                inText = WalkBrackets(lt, b & ~lt, &level);
+            }
+            if (replace) {
+                used += static_cast<int64_t>(StoreKept(_mm256_blendv_epi8(with, x, BitsToBytes(inText)), inText | ~b, base + used));
+            } else if (inText != 0) {
+                used += static_cast<int64_t>(StoreKept(x, inText, base + used));
+            }
+        }
+        t->i = i;
+        t->used = used;
+        t->level = level;
+    }
+};
+
+void StripTagsSse2(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                   int32_t replacementLength, ByteBuffer *buffer) {
+    StripTagsBy<Sse2Scan, NoBlocks>(text, length, replacement, replacementLength, buffer);
+}
+
+RBSTRINGS_TARGET_AVX2 void StripTagsAvx2(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                                         int32_t replacementLength, ByteBuffer *buffer) {
+    StripTagsBy<Avx2Scan, Avx2Blocks>(text, length, replacement, replacementLength, buffer);
+}
+
+constexpr TagStrip kStripSse2 = StripTagsSse2;
+constexpr TagStrip kStripAvx2 = StripTagsAvx2;
+#endif
 
 }  // namespace
 
-// The same by runs: text between tags goes over whole, found with memchr, and the bytes
-// of a tag between brackets are counted and replaced in as few appends as they fill.
+const TagStrip &StripTagsFor(Isa isa) {
+    return *IsaPick<TagStrip>(isa, &kStripPlain, &kStripWord, RBSTRINGS_IF_SSE2(&kStripSse2),
+                              RBSTRINGS_IF_SSE2(&kStripAvx2));
+}
+
 void StripTags(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
                ByteBuffer *buffer) {
-    // The replacement repeated, so that a run of tag bytes is a few appends.
-    unsigned char repeated[512];
-    int32_t perAppend = 0;
-    if (replacementLength > 0 && replacementLength <= static_cast<int32_t>(sizeof repeated) / 2) {
-        perAppend = static_cast<int32_t>(sizeof repeated) / replacementLength;
-        for (int32_t k = 0; k < perAppend; ++k) memcpy(repeated + k * replacementLength, replacement, static_cast<size_t>(replacementLength));
-    }
-    int64_t level = 0;
-    int32_t i = 0;
-    while (i < length) {
-        if (level == 0) {
-            const void *open = memchr(text + i, '<', static_cast<size_t>(length - i));
-            int32_t end = open ? static_cast<int32_t>(static_cast<const unsigned char *>(open) - text) : length;
-            ByteBufferAppend(buffer, text + i, end - i);
-            if (end == length) return;
-            level = 1;
-            i = end + 1;
-            continue;
-        }
-        int32_t end = NextBracket(text, i, length);
-        int32_t replaced = end - i;
-        if (replacementLength > 0) {
-            if (perAppend > 0) {
-                while (replaced > 0) {
-                    int32_t k = replaced < perAppend ? replaced : perAppend;
-                    ByteBufferAppend(buffer, repeated, k * replacementLength);
-                    replaced -= k;
-                }
-            } else {
-                for (; replaced > 0; --replaced) ByteBufferAppend(buffer, replacement, replacementLength);
-            }
-        }
-        if (end == length) return;
-        level += text[end] == '<' ? 1 : -1;
-        i = end + 1;
-    }
+    IsaChosen<TagStrip, StripTagsFor>()(text, length, replacement, replacementLength, buffer);
 }
 
 // Nil for nil or empty text, when the host cannot convert it, when memory runs short,

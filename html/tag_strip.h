@@ -1,13 +1,24 @@
-// Tag removal over a plain array into a ByteBuffer, beside its plain twin: the twin states
-// the behaviour a byte at a time, the other is what the registered functions run, and
-// tests hold the two equal.
+// Tag removal over a plain array into a ByteBuffer: a plain twin that states the behaviour
+// a byte at a time through the buffer's appends, and fast forms, one per instruction set,
+// that copy text runs and write replacements straight into the buffer's block. Every form
+// writes the same bytes and makes the same Memory Manager requests as the twin, and tests
+// hold them so.
 #pragma once
 
 #include <cstdint>
 
 #include "frame/buffers.h"
+#include "frame/cpu.h"
 
-void StripTags(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
-               ByteBuffer *buffer);
+// Strips length bytes of text into buffer; each byte inside a tag becomes the
+// replacementLength bytes of replacement (none when 0).
+typedef void (*TagStrip)(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                         int32_t replacementLength, ByteBuffer *buffer);
+
 void StripTagsPlain(const unsigned char *text, int32_t length, const unsigned char *replacement,
                     int32_t replacementLength, ByteBuffer *buffer);
+// The fastest form at or below isa; the plain twin for Isa::Plain.
+const TagStrip &StripTagsFor(Isa isa);
+// The form the registered functions run: the best this processor supports.
+void StripTags(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
+               ByteBuffer *buffer);

@@ -1,38 +1,160 @@
-// Tag removal by runs against its plain twin, with replacements of every kind of length.
+// Tag removal's fast forms against their plain twin: the same bytes, the same number of
+// Memory Manager requests and the same last size asked for, with replacements of every kind
+// of length and first blocks from the registered functions' own to ones that must grow.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "devhost/devhost.h"
 #include "frame/buffers.h"
 #include "html/tag_strip.h"
+#include "platform/memory_manager.h"
 #include "tests/frame/core_fixture.h"
+#include "tests/frame/kernel_sweep.h"
 #include "tests/twin_inputs.h"
 
 namespace {
 
-class TagStripFastPath : public CoreTest {};
+class TagStripFastPath : public CoreTest {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(MemLiveBlocks(), 0);
+        CoreTest::TearDown();
+    }
+};
 
-std::string StripWith(void (*strip)(const unsigned char *, int32_t, const unsigned char *, int32_t, ByteBuffer *),
-                const unsigned char *in, size_t n, const std::string &replacement) {
+struct Stripped {
+    std::string bytes;
+    bool dead;
+    int32_t requests;
+    int32_t lastAsked;
+};
+
+Stripped StripWith(TagStrip strip, const unsigned char *in, size_t n, const std::string &replacement,
+                   int64_t firstBlock) {
     ByteBuffer buffer;
-    EXPECT_TRUE(ByteBufferInit(&buffer, static_cast<int32_t>(n) + 10));
+    EXPECT_TRUE(ByteBufferInit(&buffer, firstBlock));
+    const int32_t requests = MemRequests();
     strip(in, static_cast<int32_t>(n), reinterpret_cast<const unsigned char *>(replacement.data()),
           static_cast<int32_t>(replacement.size()), &buffer);
-    HostString s = ByteBufferFinish(&buffer);
-    std::string bytes = devhost::Bytes(s);
-    devhost::Release(s);
-    return bytes;
+    Stripped s{{}, buffer.block == nullptr, MemRequests() - requests, MemLastAskedSize()};
+    if (!s.dead) s.bytes.assign(*buffer.block, static_cast<size_t>(buffer.used));
+    DisposeHandle(buffer.block);
+    return s;
 }
 
-TEST_F(TagStripFastPath, MatchesItsTwin) {
-    // The last one is longer than the runs of repeated replacements are built from.
-    for (const std::string &replacement : {std::string(), std::string("*"), std::string("NL"), std::string(300, 'r')}) {
+// Each fast form beside the twin; false, with a failure, where one differs.
+bool SameAsTwin(const unsigned char *in, size_t n, const std::string &replacement, int64_t firstBlock) {
+    const Stripped plain = StripWith(StripTagsPlain, in, n, replacement, firstBlock);
+    for (Isa isa : ksweep::FastIsas()) {
+        const Stripped fast = StripWith(StripTagsFor(isa), in, n, replacement, firstBlock);
+        if (fast.bytes != plain.bytes || fast.dead != plain.dead || fast.requests != plain.requests ||
+            fast.lastAsked != plain.lastAsked) {
+            ADD_FAILURE() << IsaName(isa) << ": " << fast.bytes.size() << " bytes, " << fast.requests
+                          << " requests, last " << fast.lastAsked << "; the twin " << plain.bytes.size() << ", "
+                          << plain.requests << ", " << plain.lastAsked;
+            return false;
+        }
+    }
+    return true;
+}
+
+// No replacement, one byte (a fill), two and three (repeated in a vector), and one longer
+// than a vector.
+const std::string kReplacements[] = {std::string(), "*", "NL", "\xE2\x80\xA2", std::string(33, 'r')};
+
+// The registered functions' first block, one that fits only text without replacements,
+// and ones too small for anything.
+std::vector<int64_t> FirstBlocks(size_t n) {
+    return {static_cast<int64_t>(n) + 10, static_cast<int64_t>(n / 2), 0};
+}
+
+TEST_F(TagStripFastPath, MatchesItsTwinInBytesAndRequests) {
+    for (const std::string &replacement : kReplacements) {
         twins::ForEachInput("<<>>\xC3", 't', [&](const unsigned char *in, size_t n, const std::string &trace) {
-            ASSERT_EQ(StripWith(StripTags, in, n, replacement), StripWith(StripTagsPlain, in, n, replacement))
-                << trace << ", replacement of " << replacement.size();
+            for (int64_t first : FirstBlocks(n)) {
+                ASSERT_TRUE(SameAsTwin(in, n, replacement, first))
+                    << trace << ", replacement of " << replacement.size() << ", first block " << first;
+            }
             devhost::ClearJournal();
         });
+    }
+}
+
+// Mark-up as it comes: text runs and tags of every length up to a few blocks, now and then a
+// tag within a tag or a '>' that closes nothing.
+std::string MarkUp(size_t n) {
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < n) {
+        s.append(rng() % 90, 'w');
+        const uint32_t pick = rng() % 16;
+        s += pick == 0 ? "<a <b> c>" : pick == 1 ? "x > y" : "<" + std::string(rng() % 70, 'q') + ">";
+    }
+    return s;
+}
+
+// Tags nested thousands deep, runs of stray '>', a tag that never closes, and a tag longer
+// than a block grows by; the first two also with a replacement longer than a growth step,
+// so that every one grows the block.
+TEST_F(TagStripFastPath, MatchesItsTwinOnDeepAndLongShapes) {
+    const struct {
+        std::string text;
+        bool longReplacement;
+    } shapes[] = {
+        {std::string(3000, '<') + "in" + std::string(2999, '>') + "still in>out", true},
+        {std::string(700, '>') + "a<b>" + std::string(70, '>') + "c<d", true},
+        {"text before <" + std::string(9000, 'x'), false},
+        {"<" + std::string(10000, 'y') + ">after" + std::string(5000, 'z'), false},
+        {MarkUp(20000), false},
+    };
+    for (const auto &[shape, longReplacement] : shapes) {
+        std::vector<std::string> replacements(std::begin(kReplacements), std::end(kReplacements));
+        if (longReplacement) replacements.push_back(std::string(5000, 'w'));
+        for (const std::string &replacement : replacements) {
+            for (size_t align = 0; align < 32; ++align) {
+                std::vector<unsigned char> block(align + shape.size());
+                memcpy(block.data() + align, shape.data(), shape.size());
+                for (int64_t first : FirstBlocks(shape.size())) {
+                    EXPECT_TRUE(SameAsTwin(block.data() + align, shape.size(), replacement, first))
+                        << shape.substr(0, 20) << "..., replacement of " << replacement.size() << ", first block "
+                        << first << ", alignment " << align;
+                }
+            }
+        }
+    }
+}
+
+// A '<' or '>' at every place of a run, in text and inside a tag opened at the start: first,
+// last and on both sides of every vector boundary, at every alignment to 32 (the long ones
+// at two), and the short ones ending right before an unreadable page.
+TEST_F(TagStripFastPath, FindsEveryBracketWhereverItStands) {
+    ksweep::GuardedEnd guard;
+    ASSERT_TRUE(guard.ok());
+    for (size_t n : ksweep::Lengths()) {
+        for (long at : ksweep::MarkPositions(n)) {
+            for (bool inTag : {false, true}) {
+                for (char mark : {'<', '>'}) {
+                    std::string s(n, 'e');
+                    if (inTag && n > 0) s[0] = '<';
+                    if (at >= 0) s[static_cast<size_t>(at)] = mark;
+                    const std::string trace = "n=" + std::to_string(n) + " at=" + std::to_string(at) + " mark=" + mark +
+                                              (inTag ? " in a tag" : "");
+                    for (size_t align = 0; align < (n <= 256 ? 32u : 2u); ++align) {
+                        std::vector<unsigned char> block(align + n);
+                        if (n > 0) memcpy(block.data() + align, s.data(), n);
+                        ASSERT_TRUE(SameAsTwin(block.data() + align, n, "*", static_cast<int64_t>(n) + 10))
+                            << trace << " align=" << align;
+                    }
+                    if (n <= 100) {
+                        ASSERT_TRUE(SameAsTwin(guard.Place(s), n, "", static_cast<int64_t>(n) + 10))
+                            << trace << " at a guard page";
+                    }
+                }
+            }
+        }
     }
 }
 
