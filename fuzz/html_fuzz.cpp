@@ -3,7 +3,7 @@
 // decoding it gives the text back (as the host reads it, malformed UTF-8 replaced);
 // entity decoding, tag removal and the readiness test against their models, in any
 // encoding. The coders' run-copying passes against their unit-by-unit twins, on the
-// bytes taken as units.
+// bytes taken as units, and tag removal's fast forms against its byte-by-byte twin.
 #include <cstring>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "frame/cpu.h"
 #include "fuzz/fuzz_support.h"
 #include "html/html.h"
+#include "html/tag_strip.h"
 #include "html/utf16_pass.h"
 #include "tests/reference/html.h"
 
@@ -144,6 +145,36 @@ void Passes(const std::string &bytes, int32_t firstBlock) {
     }
 }
 
+// The bytes and requests of tag removal from a first block of firstBlock bytes.
+struct Stripped {
+    std::string bytes;
+    int32_t requests;
+    int32_t lastAsked;
+};
+
+Stripped Strip(TagStrip strip, const std::string &text, const std::string &replacement, int32_t firstBlock) {
+    ByteBuffer buffer;
+    fuzz::Check(ByteBufferInit(&buffer, firstBlock), "a first block for tag removal");
+    const int32_t requests = MemRequests();
+    strip(reinterpret_cast<const unsigned char *>(text.data()), static_cast<int32_t>(text.size()),
+          reinterpret_cast<const unsigned char *>(replacement.data()), static_cast<int32_t>(replacement.size()), &buffer);
+    Stripped s{{}, MemRequests() - requests, MemLastAskedSize()};
+    if (buffer.block != nullptr) s.bytes.assign(*buffer.block, static_cast<size_t>(buffer.used));
+    DisposeHandle(buffer.block);
+    return s;
+}
+
+void Strips(const std::string &text, const std::string &replacement, int32_t firstBlock) {
+    const Stripped plain = Strip(StripTagsPlain, text, replacement, firstBlock);
+    for (Isa isa : kAllIsas) {
+        if (isa == Isa::Plain || !IsaSupported(isa)) continue;
+        const Stripped fast = Strip(StripTagsFor(isa), text, replacement, firstBlock);
+        fuzz::Check(fast.bytes == plain.bytes, "tag removal writes the bytes of its plain twin");
+        fuzz::Check(fast.requests == plain.requests && fast.lastAsked == plain.lastAsked,
+                    "tag removal grows as its plain twin");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -160,6 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The first block the coders start with, where the fast forms work in whole blocks
     // from the first unit on.
     Passes(text, static_cast<int32_t>(text.size()) + 4096);
+    // Tag removal from the registered functions' first block, and from one that must grow.
+    for (const std::string &with : {std::string(), replacement}) {
+        Strips(text, with, static_cast<int32_t>(text.size()) + 10);
+        Strips(text, with, static_cast<int32_t>(text.size() / 4));
+    }
     fuzz::CheckNothingLeft(0);
     return 0;
 }
