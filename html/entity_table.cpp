@@ -228,12 +228,12 @@ constexpr HtmlNameHash HashNames() {
         int32_t k = 0;
         for (; name[k] != '\0'; ++k) {
             row.letters[k] = static_cast<unsigned char>(name[k]);
-            row.key |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
+            hash.keys[i + 1] |= static_cast<uint64_t>(static_cast<unsigned char>(name[k])) << (8 * k);
         }
         row.count = k;
         row.mask = k == 8 ? 0xFFFF : (1u << (2 * k)) - 1;
         row.code = HtmlEntityTable[i].code;
-        hash.slot[HtmlNameSlot(row.key)] = static_cast<uint8_t>(i + 1);
+        hash.slot[HtmlNameSlot(hash.keys[i + 1])] = static_cast<uint8_t>(i + 1);
     }
     return hash;
 }
@@ -241,7 +241,7 @@ constexpr HtmlNameHash HashNames() {
 // Every name in a slot of its own.
 constexpr bool NamesHaveSlotsOfTheirOwn(const HtmlNameHash &hash) {
     for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
-        if (hash.slot[HtmlNameSlot(hash.rows[i + 1].key)] != i + 1) return false;
+        if (hash.slot[HtmlNameSlot(hash.keys[i + 1])] != i + 1) return false;
     }
     return true;
 }

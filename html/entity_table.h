@@ -82,10 +82,9 @@ constexpr int32_t kHtmlNameSlotBits = 11;
 constexpr int32_t kHtmlNameSlots = 1 << kHtmlNameSlotBits;
 constexpr uint64_t kHtmlNameMultiplier = 0xB4604275CC426E6BULL;
 
-// A name as the units and the word the decoder compares with.
-struct alignas(16) HtmlNameRow {
+// A name as the units the decoder compares with.
+struct alignas(32) HtmlNameRow {
     uint16_t letters[8];  // the name's letters as code units, zeros after the last
-    uint64_t key;         // the letters packed into a word, the first one lowest
     uint32_t mask;        // two bits for each letter, where a compare of 16-bit lanes sets them
     int32_t count;        // letters; -1 for the row of the free slots, which nothing matches
     uint16_t code;
@@ -94,6 +93,7 @@ struct alignas(16) HtmlNameRow {
 struct HtmlNameHash {
     uint8_t slot[kHtmlNameSlots];            // a row of rows; 0 for a free slot
     HtmlNameRow rows[kHtmlEntityCount + 1];  // row k + 1 is table row k
+    uint64_t keys[kHtmlEntityCount + 1];     // each row's letters packed into a word, the first one lowest
 };
 extern const HtmlNameHash HtmlEntityNames;
 
@@ -102,11 +102,13 @@ constexpr uint32_t HtmlNameSlot(uint64_t key) {
 }
 
 // The row of the only name that may pack into key; the row of the free slots when none.
-inline const HtmlNameRow &HtmlNameRowOf(uint64_t key) { return HtmlEntityNames.rows[HtmlEntityNames.slot[HtmlNameSlot(key)]]; }
+inline const HtmlNameRow &HtmlNameRowOf(uint64_t key) {
+    return HtmlEntityNames.rows[HtmlEntityNames.slot[HtmlNameSlot(key)]];
+}
 
 inline const HtmlEntity *HtmlEntityByKey(uint64_t key) {
-    const HtmlNameRow &row = HtmlNameRowOf(key);
-    return row.count > 0 && row.key == key ? &HtmlEntityTable[&row - HtmlEntityNames.rows - 1] : nullptr;
+    const uint8_t row = HtmlEntityNames.slot[HtmlNameSlot(key)];
+    return row != 0 && HtmlEntityNames.keys[row] == key ? &HtmlEntityTable[row - 1] : nullptr;
 }
 
 inline const HtmlEntity *HtmlEntityByCodeQuick(uint32_t code) {
