@@ -193,8 +193,18 @@ size_t DecodeAmpersandWord(const unsigned char *data, size_t n, size_t i, Utf16W
 // count. Any text but a name may pack into a name's word, so the row it leads to is
 // checked against the units themselves.
 inline uint64_t PackedText(__m128i x, int32_t count) {
-    const uint64_t packed = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(x, _mm_setzero_si128())));
-    return count >= 8 ? packed : packed & ((uint64_t{1} << (8 * count)) - 1);
+    // The bytes of each count from 0 to 9.
+    static constexpr uint64_t kKept[10] = {0,
+                                           0xFF,
+                                           0xFFFF,
+                                           0xFFFFFF,
+                                           0xFFFFFFFF,
+                                           0xFFFFFFFFFF,
+                                           0xFFFFFFFFFFFF,
+                                           0xFFFFFFFFFFFFFF,
+                                           ~uint64_t{0},
+                                           ~uint64_t{0}};
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(x, _mm_setzero_si128()))) & kKept[count];
 }
 
 // Whether a reference text of count units, its first eight as x, is the name of row, the
@@ -275,82 +285,124 @@ size_t DecodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
     return Utf16BlocksSse2<Sse2Ampersands, kBlockUnits, kBlockReach>(data, i, n, w, step);
 }
 
-// ---- Blocks of sixteen units, where AVX2 runs -------------------------------------------
-// As the blocks of eight, with each reference's ';' read from flags the block takes once
-// for its own units and the sixteen after them, so that the place of the next reference
-// waits on no compare of the last one's units.
+// ---- Stretches of '&' places, where AVX2 runs -----------------------------------------
+// A stretch of text is first scanned for its '&'s, whose places are listed a window of 64
+// units at a time, eight written for every window whether it has them or not; then each
+// place is decoded in turn, the text before it copied in whole vectors. Only a window of
+// more than eight '&'s and a run of more than 64 plain units branch on the text, and the
+// decoding of one reference waits on nothing but where the last one ended.
 
-// Units a block may read from its start: two vectors of flags; a reference of ten units
-// begun by its last unit, and the sixteen stored after it.
-constexpr size_t kWideBlockUnits = 15 + 10 + 16;
-// Bytes a block may write from its start: no more units than it takes, and the sixteen
-// stored after the last reference.
-constexpr int64_t kWideBlockReach = 2 * (15 + 10) + 32;
+// The most units of a stretch, and the units past its end that its work may read: the
+// last window, a reference's text, a copy of 64 units begun before the end.
+constexpr size_t kStretchUnits = 1024;
+constexpr size_t kStretchTail = 64;
+// Output bytes past the place of the stretch's end that its work may write: a copy's 128.
+constexpr int64_t kStretchReach = 128;
 
-RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2Equal(__m256i x, short unit) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(x, _mm256_set1_epi16(unit))));
+// A bit for each of the 32 units of a and b that is unit, the first one lowest.
+RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2Flags(__m256i a, __m256i b, __m256i unit) {
+    const __m256i bytes = _mm256_packs_epi16(_mm256_cmpeq_epi16(a, unit), _mm256_cmpeq_epi16(b, unit));
+    // packs works within each half: put the quarters back in order.
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_permute4x64_epi64(bytes, 0xD8)));
 }
 
-// Decodes blocks of sixteen units from i while a block has its units and its reach
-// unaided; gives where it stopped. A block ends past its sixteenth unit when a reference
+RBSTRINGS_TARGET_AVX2 inline __m256i Avx2Load(const unsigned char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+RBSTRINGS_TARGET_AVX2 inline void Avx2Copy64Units(unsigned char *to, const unsigned char *from) {
+    const __m256i a = Avx2Load(from), b = Avx2Load(from + 32), c = Avx2Load(from + 64), d = Avx2Load(from + 96);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 32), b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 64), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 96), d);
+}
+
+// units units copied 64 at a time, at least 64: the copy runs past them into room that
+// the next write overwrites.
+RBSTRINGS_TARGET_AVX2 inline void Avx2CopyUnits(unsigned char *to, const unsigned char *from, size_t units) {
+    Avx2Copy64Units(to, from);
+    for (size_t k = 64; k < units; k += 64) Avx2Copy64Units(to + 2 * k, from + 2 * k);
+}
+
+inline uint32_t BitCount64(uint64_t m) {
+    m -= (m >> 1) & 0x5555555555555555u;
+    m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+    return static_cast<uint32_t>((((m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u) >> 56);
+}
+
+// Decodes stretches from i while a stretch has its tail to read and its output room
+// unaided; gives where it stopped, which lies past the last stretch when a reference
 // begun in it runs on.
 RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    if (n < kWideBlockUnits) return i;
     unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
-    const unsigned char *in = data + 2 * i;
     unsigned char *out = begin;
-    const unsigned char *const inLast = data + 2 * (n - kWideBlockUnits);
-    const unsigned char *const outLast = w->at + (w->unitEnd - kWideBlockReach);  // the last start with room
-    while (in <= inLast && out <= outLast) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
-        uint64_t marks = Avx2Equal(x, '&');
-        if (marks == 0) {
-            in += 32;
-            out += 32;
-            continue;
-        }
-        // Flags and places within the block count bytes from its start: two flag bits,
-        // two bytes, for each unit. The ';' flags cover the block and the sixteen units
-        // after it.
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32));
-        const uint64_t semicolons = Avx2Equal(x, ';') | static_cast<uint64_t>(Avx2Equal(next, ';')) << 32;
-        // Input byte k of the block goes to the output at shifted + k, which moves back by
-        // what each reference gives up (an address, as it may lie before the block);
-        // taken is the input the references took.
-        uintptr_t shifted = reinterpret_cast<uintptr_t>(out);
-        int32_t taken = 0;
-        do {
-            const int32_t ampersand = __builtin_ctzll(marks);
-            // The first ';' after the '&' (bit 63 stands for none) and the length of the
-            // reference text before it, as ReferenceText measures it: 9 past eight units.
-            const int32_t semicolon = __builtin_ctzll((semicolons & ~uint64_t{0} << ampersand) | uint64_t{1} << 63);
-            const auto measured = static_cast<int32_t>(static_cast<uint32_t>(semicolon - ampersand) / 2) - 1;
-            const int32_t count = measured < 9 ? measured : 9;
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + ampersand + 2));
-            const HtmlNameRow &row = HtmlNameRowOf(PackedText(units, count));
-            unsigned char *to = reinterpret_cast<unsigned char *>(shifted + static_cast<uint32_t>(ampersand));
-            if (IsNameOf(row, units, count)) {
-                memcpy(to, &row.code, 2);
-                taken = semicolon + 2;  // past the ';', at most 18 units after the '&'
-                to += 2;
-            } else {
-                const auto put = [&to](uint16_t unit) {
-                    memcpy(to, &unit, 2);
-                    to += 2;
-                };
-                taken = 2 * static_cast<int32_t>(DecodeNumericOrAmpersand(static_cast<size_t>(ampersand) / 2, units, count, put));
+    const __m256i ampersands = _mm256_set1_epi16('&');
+    const __m256i semicolons = _mm256_set1_epi16(';');
+    uint16_t places[kStretchUnits + 8];  // from the stretch's start, with room for a window's spare writes
+    size_t start = i;                   // the stretch's start, where the last one ended
+    while (start + kStretchTail < n) {
+        // The stretch ends where its tail can still be read and where its output, which
+        // has no more units than its text, still fits; out is where unit i goes.
+        size_t end = n - kStretchTail;
+        if (end > start + kStretchUnits) end = start + kStretchUnits;
+        const int64_t room = (w->unitEnd - (out - w->at) - kStretchReach) / 2 + static_cast<int64_t>(i);
+        if (room <= static_cast<int64_t>(start)) break;
+        if (static_cast<int64_t>(end) > room) end = static_cast<size_t>(room);
+        // Every '&' of the stretch, in order: eight places written for each window, as
+        // many kept as it has.
+        size_t count = 0;
+        for (size_t at = start; at < end; at += 64) {
+            const unsigned char *p = data + 2 * at;
+            uint64_t m = Avx2Flags(Avx2Load(p), Avx2Load(p + 32), ampersands) |
+                         static_cast<uint64_t>(Avx2Flags(Avx2Load(p + 64), Avx2Load(p + 96), ampersands)) << 32;
+            if (end - at < 64) m &= (uint64_t{1} << (end - at)) - 1;
+            const uint32_t found = BitCount64(m);
+            const auto from = static_cast<uint32_t>(at - start);
+            uint16_t *const to = places + count;
+            for (int k = 0; k < 8; ++k) {
+                to[k] = static_cast<uint16_t>(from + static_cast<uint32_t>(__builtin_ctzll(m | uint64_t{1} << 63)));
+                m &= m - 1;
             }
-            shifted = reinterpret_cast<uintptr_t>(to) - static_cast<uint32_t>(taken);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + taken)));
-            marks &= ~uint64_t{0} << taken;  // taken is at most 50 bytes
-        } while (marks != 0);
-        if (taken < 32) taken = 32;
-        in += taken;
-        out = reinterpret_cast<unsigned char *>(shifted + static_cast<uint32_t>(taken));
+            for (uint32_t k = 8; k < found; ++k) {
+                to[k] = static_cast<uint16_t>(from + static_cast<uint32_t>(__builtin_ctzll(m)));
+                m &= m - 1;
+            }
+            count += found;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const size_t at = start + places[k];
+            if (at < i) continue;  // within the last reference
+            Avx2CopyUnits(out, data + 2 * i, at - i);
+            out += 2 * (at - i);
+            // The reference text: its length up to the first ';' (as ReferenceText measures
+            // it, 9 past eight units), its first eight units.
+            const __m256i text = Avx2Load(data + 2 * at + 2);
+            const uint32_t ends = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(text, semicolons)));
+            const auto length = static_cast<int32_t>(__builtin_ctz(ends | uint32_t{1} << 18) / 2);
+            const __m128i units = _mm256_castsi256_si128(text);
+            const HtmlNameRow &row = HtmlNameRowOf(PackedText(units, length));
+            if (IsNameOf(row, units, length)) {
+                memcpy(out, &row.code, 2);
+                out += 2;
+                i = at + static_cast<size_t>(length) + 2;
+            } else {
+                const auto put = [&out](uint16_t unit) {
+                    memcpy(out, &unit, 2);
+                    out += 2;
+                };
+                i = DecodeNumericOrAmpersand(at, units, length, put);
+            }
+        }
+        if (i < end) {
+            Avx2CopyUnits(out, data + 2 * i, end - i);
+            out += 2 * (end - i);
+            i = end;
+        }
+        start = end;
     }
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
-    return static_cast<size_t>(in - data) / 2;
+    return i;
 }
 #endif
 

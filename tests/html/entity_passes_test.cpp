@@ -191,9 +191,9 @@ TEST(EntityPasses, FastEncodersWriteEveryUnitAndPairAsTheTwin) {
 }
 
 // Text made of whole and broken references among plain units, so that names of every
-// length, numbers in both bases, texts one unit too long, a ';' missing or early, and
-// units outside ASCII in place of a letter fall at every position of a block, every
-// length to 100 and every alignment.
+// length, numbers in both bases, texts one unit too long, a ';' missing or early, units
+// outside ASCII in place of a letter and numbers that take an '&' with them fall at every
+// position of a block, every length to 100 and every alignment.
 TEST(EntityPasses, FastDecodersReadReferencesAsTheTwin) {
     std::vector<std::u16string> pieces;
     for (const HtmlEntity *row = HtmlEntityTable; row->code != 0; ++row) {
@@ -206,11 +206,13 @@ TEST(EntityPasses, FastDecodersReadReferencesAsTheTwin) {
         pieces.push_back(changed);
         if (name.size() < 8) pieces.push_back(whole.substr(0, whole.size() - 1) + u"a;");  // one letter more
     }
-    for (const char16_t *numeric : {u"&#65;", u"&#x41;", u"&#X41;", u"&#0;", u"&#1114111;", u"&#1114112;", u"&#x10FFFF;",
-                                    u"&#xD83D;", u"&#65abc;", u"&#6-5;", u"&#;", u"&#x;", u"&#00000065;", u"&#65", u"&#65 "}) {
+    for (const char16_t *numeric : {u"&#65;", u"&#x41;", u"&#X41;", u"&#0;", u"&#1114111;", u"&#1114112;",
+                                    u"&#x10FFFF;", u"&#xD83D;", u"&#65abc;", u"&#6-5;", u"&#;", u"&#x;", u"&#00000065;",
+                                    u"&#65", u"&#65 ", u"&#65&;", u"&#6&lt;", u"&#1&&;"}) {
         pieces.push_back(numeric);
     }
-    for (const char16_t *other : {u"&", u";", u"&&", u"&;", u"#", u"x", u"7", u"a", u"lt", u"amp;", u"\u00E9", u"\u0100"}) {
+    for (const char16_t *other :
+         {u"&", u";", u"&&", u"&;", u"#", u"x", u"7", u"a", u"lt", u"amp;", u"\u00E9", u"\u0100"}) {
         pieces.push_back(other);
     }
     std::mt19937 random(2468);
@@ -222,7 +224,8 @@ TEST(EntityPasses, FastDecodersReadReferencesAsTheTwin) {
                 for (int sample = 0; sample < 4; ++sample) {
                     std::u16string text;
                     while (text.size() < static_cast<size_t>(n)) {
-                        text += random() % 4 == 0 ? std::u16string(1 + random() % 20, u'a') : pieces[random() % pieces.size()];
+                        text += random() % 4 == 0 ? std::u16string(1 + random() % 20, u'a')
+                                                  : pieces[random() % pieces.size()];
                     }
                     text.resize(static_cast<size_t>(n));
                     std::vector<unsigned char> bytes(align + 2 * text.size());
