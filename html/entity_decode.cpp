@@ -331,6 +331,46 @@ inline uint32_t BitCount64(uint64_t m) {
     return static_cast<uint32_t>((((m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u) >> 56);
 }
 
+// Lane j of the result takes unit j - (8 - count) where that is a digit's place, 1 to
+// count - 1, for each count: the digits of '#' and count - 1 of them end in lane 7.
+struct DigitLanes {
+    alignas(16) uint8_t of[9][16];
+};
+
+constexpr DigitLanes AlignDigits() {
+    DigitLanes t{};
+    for (int32_t c = 0; c < 9; ++c) {
+        for (int32_t j = 0; j < 8; ++j) {
+            const int32_t from = j - (8 - c);
+            const bool digit = c >= 2 && from >= 1 && from < c;
+            t.of[c][2 * j] = digit ? static_cast<uint8_t>(2 * from) : 0x80;
+            t.of[c][2 * j + 1] = digit ? static_cast<uint8_t>(2 * from + 1) : 0x80;
+        }
+    }
+    return t;
+}
+
+constexpr DigitLanes kDigitLanes = AlignDigits();
+
+// NumericValue for a reference text of count units whose first eight are x, where the
+// text is '#' and decimal digits alone; -1 for any other text, which NumericValue reads.
+// The digits are weighed in pairs, then in fours.
+RBSTRINGS_TARGET_AVX2 inline int32_t DecimalValue(__m128i x, int32_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    // Units from '0' to '9': neither above '9' nor below '0'.
+    const __m128i digit = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(x, _mm_set1_epi16('9')), zero),
+                                        _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16('0'), x), zero));
+    const auto digits = static_cast<uint32_t>(_mm_movemask_epi8(digit));
+    const uint32_t wanted = count >= 2 && count <= 8 ? ((1u << (2 * count)) - 1) & ~3u : 0;
+    if (wanted == 0 || (digits & wanted) != wanted || (_mm_cvtsi128_si32(x) & 0xFFFF) != '#') return -1;
+    const __m128i values = _mm_shuffle_epi8(_mm_sub_epi16(x, _mm_set1_epi16('0')),
+                                            _mm_load_si128(reinterpret_cast<const __m128i *>(kDigitLanes.of[count])));
+    const __m128i pairs = _mm_madd_epi16(values, _mm_set1_epi32(1 << 16 | 10));  // the first of each pair weighs 10
+    const __m128i fours = _mm_madd_epi16(_mm_packs_epi32(pairs, zero), _mm_set1_epi32(1 << 16 | 100));
+    const int32_t value = _mm_cvtsi128_si32(fours) * 10000 + _mm_cvtsi128_si32(_mm_srli_si128(fours, 4));
+    return value <= 0x10FFFF ? value : 0;  // at most seven digits
+}
+
 // Decodes stretches from i while a stretch has its tail to read and its output room
 // unaided; gives where it stopped, which lies past the last stretch when a reference
 // begun in it runs on.
@@ -391,7 +431,16 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
                     memcpy(out, &unit, 2);
                     out += 2;
                 };
-                i = DecodeNumericOrAmpersand(at, units, length, put);
+                const int32_t value = DecimalValue(units, length);
+                if (value > 0) {
+                    PutValue(value, put);
+                    i = at + static_cast<size_t>(length) + 2;
+                } else if (value == 0) {
+                    put('&');
+                    i = at + 1;
+                } else {
+                    i = DecodeNumericOrAmpersand(at, units, length, put);
+                }
             }
         }
         if (i < end) {
