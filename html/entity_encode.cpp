@@ -285,8 +285,8 @@ inline int32_t PutDecimalReferenceSse2(uint32_t value, unsigned char *to) {
 
 // ---- Whole blocks ------------------------------------------------------------------------
 // Where a block holds text outside ASCII and more than one mark, each unit is written in
-// turn without a branch on what it is: its text, as ASCII bytes, is the fixed text of
-// its place (itself for ASCII that stays, a name) or else its decimal reference, chosen
+// turn without a branch on what it is: its text, as ASCII bytes, is the fixed text its
+// code has (itself for ASCII that stays, a name) or else its decimal reference, chosen
 // by a mask; every unit stores sixteen units and moves the end by its own length. Marks
 // close together then cost no mispredicted branch each, and the stores of one unit do not
 // wait for the choices of the one before. The decimal reference comes from two tables
@@ -331,42 +331,51 @@ constexpr DecimalTails MakeDecimalTails() {
 
 constexpr DecimalTails kDecimalTails = MakeDecimalTails();
 
-// Writes unit c (or the pair of c and next, where kPairs) at out as sixteen units, and
-// gives how many of them count; taken: the unit is the low half of a pair written
-// already, which counts none. Sets pair when the unit begins a pair.
+// The text of unit c (or of the pair of c and next, where kPairs) as ASCII bytes, then
+// zeros but for a fixed text's last byte; its length goes to length, 0 when taken: the
+// unit is the low half of a pair written already. Sets pair when the unit begins a pair.
+// Every byte past the length lands beyond the text, where the next unit writes.
 template <bool kPairs>
-inline int32_t PutUnitText(uint32_t c, uint32_t next, bool taken, bool *pair, unsigned char *out) {
+inline __m128i UnitText(uint32_t c, uint32_t next, bool taken, bool *pair, size_t *length) {
     uint32_t value = c;
     if (kPairs) {
         *pair = ((c & 0xFC00) == 0xD800) & ((next & 0xFC00) == 0xDC00);
         const uint32_t joined = (c << 10) + next - ((0xD800u << 10) + 0xDC00 - 0x10000);
         value = c + ((joined - c) & (0u - *pair));
     }
-    const uint32_t place = HtmlEncoderTexts.place[HtmlEntityPages.page[c >> 8]][c & 0xFF];
+    const uint32_t at = HtmlEncoderTexts.at[c];
+    const unsigned char *const fixed = reinterpret_cast<const unsigned char *>(HtmlEncoderTexts.text) + at;
     // The decimal reference of value, worked out whatever the unit is: up to ten bytes,
     // the last two only from 100000 on.
     const uint32_t thousands = static_cast<uint32_t>((uint64_t{value} * 4294968) >> 32);
     const uint64_t tail = kDecimalTails.text[value - 1000 * thousands];
     const uint32_t headLength = kDecimalHeads.length[thousands];
     const uint32_t shift = 8 * headLength;  // 16 to 48
-    const uint64_t keep = uint64_t{0} - (place == 0);
+    const uint64_t keep = uint64_t{0} - (at == 0);
     const uint64_t low = (kDecimalHeads.text[thousands] | tail << shift) & keep;
     const uint64_t high = kPairs ? (tail >> (64 - shift)) & keep : 0;
-    const __m128i fixed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(HtmlEncoderTexts.text[place]));
-    const __m128i text = _mm_or_si128(fixed, _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(text, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(text, zero));
-    // Place 0 has length 0, so the sum is one length or the other.
-    uint32_t length = HtmlEncoderTexts.length[place] + ((headLength + 4) & static_cast<uint32_t>(keep));
-    if (kPairs) length &= static_cast<uint32_t>(taken) - 1;
-    return static_cast<int32_t>(length);
+    // The empty text at offset 0 has length 0, so the sum is one length or the other.
+    size_t count = fixed[15] + ((headLength + 4) & keep);
+    if (kPairs) count &= size_t{0} - !taken;
+    *length = count;
+    const __m128i decimal = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fixed)), decimal);
 }
 
+// Stores a text of up to sixteen ASCII bytes at out as sixteen units.
+struct WidenSse2 {
+    static void Put(__m128i text, unsigned char *out) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(text, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(text, zero));
+    }
+};
+
 // Writes the eight units from i at out, and the low half of a pair that the last begins;
-// gives the first unit after them.
-template <bool kPairs>
-inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned char *&out) {
+// gives the first unit after them. Out of line, so that the registers of the mark-by-mark
+// loop that calls it stay its own.
+template <bool kPairs, typename Widen>
+__attribute__((noinline)) size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned char *&out) {
     bool pair = false;
     unsigned char *to = out;
     // A loop the processor predicts, rather than eight steps whose loads and stores the
@@ -374,8 +383,11 @@ inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned cha
 #pragma GCC unroll 1
     for (size_t k = i; k < i + 8; ++k) {
         const bool taken = pair;
-        to += 2 * PutUnitText<kPairs>(UnitAt(data, static_cast<int32_t>(k)),
-                                      kPairs ? UnitAt(data, static_cast<int32_t>(k + 1)) : 0, taken, &pair, to);
+        size_t length;
+        const __m128i text = UnitText<kPairs>(UnitAt(data, static_cast<int32_t>(k)),
+                                              kPairs ? UnitAt(data, static_cast<int32_t>(k + 1)) : 0, taken, &pair, &length);
+        Widen::Put(text, to);
+        to += 2 * length;
     }
     out = to;
     return i + 8 + (kPairs && pair ? 1 : 0);
@@ -405,8 +417,10 @@ constexpr size_t kBlockUnits = 17;
 // unit begins, while kBlockUnits are left from a block's start and kBlockReach bytes fit
 // the block unaided; gives where it stopped. A block with few marks is stored as it is
 // and each unit among them that needs work is then written over by its reference, with
-// the units after it stored again after the reference.
-size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+// the units after it stored again after the reference. Widen stores the texts of whole
+// blocks.
+template <typename Widen>
+inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     const auto step = [data](size_t at, unsigned char *&out) {
         const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
         const uint8_t row = HtmlEntityPages.rows[HtmlEntityPages.page[c >> 8]][c & 0xFF];
@@ -446,7 +460,8 @@ size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
         if (beyond != 0 && CountMarks(static_cast<uint32_t>(marks)) >= kWholeFrom) {
             const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
                                                    _mm_set1_epi16(static_cast<short>(0xD800)));
-            i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true>(data, i, out) : EncodeWholeBlock<false>(data, i, out);
+            i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true, Widen>(data, i, out)
+                                                   : EncodeWholeBlock<false, Widen>(data, i, out);
             continue;
         }
         const size_t base = i;  // i is the first unit not yet written, and out where it goes
@@ -465,6 +480,11 @@ size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
     return i;
 }
+
+size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    return EncodeBlocksWith<WidenSse2>(data, i, n, w);
+}
+
 #endif
 
 constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;

@@ -278,19 +278,17 @@ constexpr HtmlEncoderTextTable TextsByUnit(const HtmlCodePages &pages, const Htm
     HtmlEncoderTextTable table{};
     int32_t places = 1;
     for (uint32_t c = 0; c < 0x80; ++c) {
-        const uint8_t row = pages.rows[pages.page[0]][c];
-        if (row != 0) continue;
-        table.place[pages.page[0]][c] = static_cast<uint16_t>(places);
+        if (pages.rows[pages.page[0]][c] != 0) continue;
+        table.at[c] = static_cast<uint16_t>(16 * places);
         table.text[places][0] = static_cast<unsigned char>(c);
-        table.length[places] = 1;
+        table.text[places][15] = 1;
         ++places;
     }
     for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
-        const uint32_t code = HtmlEntityTable[i].code;
         const HtmlEntityUnits &u = references.of[i + 1];
-        table.place[pages.page[code >> 8]][code & 0xFF] = static_cast<uint16_t>(places);
+        table.at[HtmlEntityTable[i].code] = static_cast<uint16_t>(16 * places);
         for (int32_t k = 0; k < u.count; ++k) table.text[places][k] = static_cast<unsigned char>(u.units[k]);
-        table.length[places] = static_cast<uint8_t>(u.count);
+        table.text[places][15] = static_cast<unsigned char>(u.count);
         ++places;
     }
     return table;
@@ -298,7 +296,7 @@ constexpr HtmlEncoderTextTable TextsByUnit(const HtmlCodePages &pages, const Htm
 
 constexpr int32_t CountTexts(const HtmlEncoderTextTable &table) {
     int32_t n = 0;
-    for (int32_t p = 0; p < kHtmlEncoderTexts; ++p) n += table.length[p] != 0;
+    for (int32_t p = 0; p < kHtmlEncoderTexts; ++p) n += table.text[p][15] != 0;
     return n;
 }
 

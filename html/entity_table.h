@@ -64,14 +64,14 @@ extern const HtmlEncoderUnitsTable HtmlEncoderReferences;
 
 // What the encoder's whole-block form writes for each code unit with a fixed text, as
 // ASCII bytes: every ASCII unit (itself, or its reference) and every named character
-// (its reference, the apostrophe's by number). For each page of HtmlEntityPages and
-// each code in it, the place of its text, 0 for a code written as a decimal reference;
-// place 0 holds no text. A text has at most ten bytes; the rest of its sixteen are zero.
+// (its reference, the apostrophe's by number). For each code of the Basic Multilingual
+// Plane, the offset of its text in text, 0 for a code written as a decimal reference,
+// whose place holds no text. A text has at most ten bytes, then zeros; its last byte is
+// its length.
 constexpr int32_t kHtmlEncoderTexts = 1 + (0x80 - 5) + kHtmlEntityCount;  // no text, the ASCII units that stay, the names
 struct HtmlEncoderTextTable {
-    uint16_t place[kHtmlNamedPages + 1][256];
+    uint16_t at[0x10000];
     unsigned char text[kHtmlEncoderTexts][16];
-    uint8_t length[kHtmlEncoderTexts];
 };
 extern const HtmlEncoderTextTable HtmlEncoderTexts;
 
