@@ -331,18 +331,13 @@ constexpr DecimalTails MakeDecimalTails() {
 
 constexpr DecimalTails kDecimalTails = MakeDecimalTails();
 
-// The text of unit c (or of the pair of c and next, where kPairs) as ASCII bytes, then
-// zeros but for a fixed text's last byte; its length goes to length, 0 when taken: the
-// unit is the low half of a pair written already. Sets pair when the unit begins a pair.
-// Every byte past the length lands beyond the text, where the next unit writes.
+// The text of unit c, whose value is value (its pair's code point where it begins one),
+// as ASCII bytes, then zeros but for a fixed text's last byte; its length goes to length,
+// 0 when taken: the unit is the low half of a pair written already. kPairs: the value
+// may pass 0xFFFF, so its reference may pass eight bytes. Every byte past the length
+// lands beyond the text, where the next unit writes.
 template <bool kPairs>
-inline __m128i UnitText(uint32_t c, uint32_t next, bool taken, bool *pair, size_t *length) {
-    uint32_t value = c;
-    if (kPairs) {
-        *pair = ((c & 0xFC00) == 0xD800) & ((next & 0xFC00) == 0xDC00);
-        const uint32_t joined = (c << 10) + next - ((0xD800u << 10) + 0xDC00 - 0x10000);
-        value = c + ((joined - c) & (0u - *pair));
-    }
+inline __m128i UnitText(uint32_t c, uint32_t value, bool taken, size_t *length) {
     const uint32_t at = HtmlEncoderTexts.at[c];
     const unsigned char *const fixed = reinterpret_cast<const unsigned char *>(HtmlEncoderTexts.text) + at;
     // The decimal reference of value, worked out whatever the unit is: up to ten bytes,
@@ -353,12 +348,13 @@ inline __m128i UnitText(uint32_t c, uint32_t next, bool taken, bool *pair, size_
     const uint32_t shift = 8 * headLength;  // 16 to 48
     const uint64_t keep = uint64_t{0} - (at == 0);
     const uint64_t low = (kDecimalHeads.text[thousands] | tail << shift) & keep;
-    const uint64_t high = kPairs ? (tail >> (64 - shift)) & keep : 0;
     // The empty text at offset 0 has length 0, so the sum is one length or the other.
     size_t count = fixed[15] + ((headLength + 4) & keep);
     if (kPairs) count &= size_t{0} - !taken;
     *length = count;
-    const __m128i decimal = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    const __m128i decimal = kPairs ? _mm_set_epi64x(static_cast<long long>((tail >> (64 - shift)) & keep),
+                                                    static_cast<long long>(low))
+                                   : _mm_cvtsi64_si128(static_cast<long long>(low));
     return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fixed)), decimal);
 }
 
@@ -371,28 +367,6 @@ struct WidenSse2 {
     }
 };
 
-// Writes the eight units from i at out, and the low half of a pair that the last begins;
-// gives the first unit after them. Out of line, so that the registers of the mark-by-mark
-// loop that calls it stay its own.
-template <bool kPairs, typename Widen>
-__attribute__((noinline)) size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned char *&out) {
-    bool pair = false;
-    unsigned char *to = out;
-    // A loop the processor predicts, rather than eight steps whose loads and stores the
-    // compiler would interleave and spill.
-#pragma GCC unroll 1
-    for (size_t k = i; k < i + 8; ++k) {
-        const bool taken = pair;
-        size_t length;
-        const __m128i text = UnitText<kPairs>(UnitAt(data, static_cast<int32_t>(k)),
-                                              kPairs ? UnitAt(data, static_cast<int32_t>(k + 1)) : 0, taken, &pair, &length);
-        Widen::Put(text, to);
-        to += 2 * length;
-    }
-    out = to;
-    return i + 8 + (kPairs && pair ? 1 : 0);
-}
-
 // A block with units outside ASCII and this many marks or more is written whole, the
 // others mark by mark: English mark-up, whose marks stand apart, keeps its quicker way.
 constexpr uint32_t kWholeFrom = 2;
@@ -403,6 +377,75 @@ inline uint32_t CountMarks(uint32_t v) {
     x = (x & 0x3333) + (x >> 2 & 0x3333);
     x = (x + (x >> 4)) & 0x0F0F;
     return (x + (x >> 8)) & 0x1F;
+}
+
+// Writes the eight units from i at out, and the low half of a pair that the last begins;
+// gives the first unit after them. kPairs: the block holds surrogates, whose values and
+// pairs are worked out for the eight at once beforehand, so that no unit's text waits
+// on its neighbour's.
+template <bool kPairs, typename Widen>
+inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned char *&out) {
+    uint32_t values[8];
+    uint32_t taken = 0;  // bit 2k + 1: unit k is the low half of a pair
+    uint32_t pairs = 0;  // bit 2k + 1: unit k begins a pair
+    if (kPairs) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        const __m128i next = _mm_insert_epi16(_mm_srli_si128(x, 2), UnitAt(data, static_cast<int32_t>(i + 8)), 7);
+        const __m128i halves = _mm_set1_epi16(static_cast<short>(0xFC00));
+        const __m128i pair =
+            _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(x, halves), _mm_set1_epi16(static_cast<short>(0xD800))),
+                          _mm_cmpeq_epi16(_mm_and_si128(next, halves), _mm_set1_epi16(static_cast<short>(0xDC00))));
+        pairs = static_cast<uint32_t>(_mm_movemask_epi8(pair)) & 0xAAAA;
+        taken = pairs << 2;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i offset = _mm_set1_epi32((0xD800 << 10) + 0xDC00 - 0x10000);
+        for (int half = 0; half < 2; ++half) {
+            const __m128i c = half == 0 ? _mm_unpacklo_epi16(x, zero) : _mm_unpackhi_epi16(x, zero);
+            const __m128i n = half == 0 ? _mm_unpacklo_epi16(next, zero) : _mm_unpackhi_epi16(next, zero);
+            const __m128i p = half == 0 ? _mm_unpacklo_epi16(pair, pair) : _mm_unpackhi_epi16(pair, pair);
+            const __m128i joined = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(c, 10), n), offset);
+            const __m128i value = _mm_or_si128(_mm_and_si128(p, joined), _mm_andnot_si128(p, c));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(values + 4 * half), value);
+        }
+    }
+    unsigned char *to = out;
+    // A loop the processor predicts, rather than eight steps whose loads and stores the
+    // compiler would interleave and spill.
+#pragma GCC unroll 1
+    for (size_t k = 0; k < 8; ++k) {
+        const uint32_t c = UnitAt(data, static_cast<int32_t>(i + k));
+        size_t length;
+        const __m128i text = UnitText<kPairs>(c, kPairs ? values[k] : c, (taken >> (2 * k + 1)) & 1, &length);
+        Widen::Put(text, to);
+        to += 2 * length;
+    }
+    out = to;
+    return i + 8 + (pairs >> 15);
+}
+
+// Whether a block of eight units x, with marks from Sse2NeedsWork, goes whole.
+inline bool GoesWhole(__m128i x, uint32_t marks) {
+    const int beyond = _mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80))) & 0xAAAA;
+    return beyond != 0 && CountMarks(marks) >= kWholeFrom;
+}
+
+// Writes whole blocks from i, the first of which goes whole, while the next one goes
+// whole too, its start is at most lastBase and out at most last; gives the first unit
+// after them. Out of line, so that the registers of the mark-by-mark loop that calls it
+// stay its own; it returns only where the text changes, so the call is paid once a run.
+template <typename Widen>
+__attribute__((noinline)) size_t EncodeWholeBlocks(const unsigned char *data, size_t i, size_t lastBase,
+                                                   const unsigned char *last, unsigned char *&out) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+    do {
+        const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                               _mm_set1_epi16(static_cast<short>(0xD800)));
+        i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true, Widen>(data, i, out)
+                                           : EncodeWholeBlock<false, Widen>(data, i, out);
+        if (i > lastBase || out > last) break;
+        x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+    } while (GoesWhole(x, Sse2NeedsWork(x)));
+    return i;
 }
 
 // Bytes a block may write from its start: eight references of ten units and the units
@@ -456,12 +499,8 @@ inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Ut
             out += 16;
             continue;
         }
-        const int beyond = _mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80))) & 0xAAAA;
-        if (beyond != 0 && CountMarks(static_cast<uint32_t>(marks)) >= kWholeFrom) {
-            const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
-                                                   _mm_set1_epi16(static_cast<short>(0xD800)));
-            i = _mm_movemask_epi8(halves) != 0 ? EncodeWholeBlock<true, Widen>(data, i, out)
-                                                   : EncodeWholeBlock<false, Widen>(data, i, out);
+        if (GoesWhole(x, static_cast<uint32_t>(marks))) {
+            i = EncodeWholeBlocks<Widen>(data, i, lastBase, last, out);
             continue;
         }
         const size_t base = i;  // i is the first unit not yet written, and out where it goes
