@@ -6,11 +6,12 @@
 //
 // Text is mostly ASCII, so runs of ASCII units are found and copied a block at a time
 // (SSE2 on x86-64, a machine word elsewhere; the word form reads units in the
-// processor's order and so holds in either byte order); from UTF-16 to UTF-8, where
-// AVX2 runs, so are runs of any units but surrogates, one to three bytes each. Every
-// other character is decoded and encoded one at a time. The plain form, one character
-// at a time through a string of code points, is kept as the statement of what the fast
-// form must write.
+// processor's order and so holds in either byte order). Where AVX2 runs, so are runs of
+// any units but surrogates from UTF-16 to UTF-8, one to three bytes each, and runs of
+// well-formed characters of any length from UTF-8 to UTF-16. Every other character is
+// decoded and encoded one at a time, and so is every window of UTF-8 that the vector
+// finds malformed. The plain form, one character at a time through a string of code
+// points, is kept as the statement of what the fast form must write.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -368,6 +369,159 @@ __attribute__((target("avx2"))) size_t UnitRunsAvx2(const unsigned char *src, si
     *put = o;
     return k;
 }
+
+// Where AVX2 runs, UTF-8 becomes UTF-16 sixteen bytes at a time, characters of any
+// length. A window is first checked whole, pair of bytes by pair of bytes, by three
+// lookups on their nibbles (each class of error a bit, a pair wrong when a bit survives
+// all three) and a test that the second and third bytes after a lead of three or four
+// are continuations; a window with anything wrong in it is left to the
+// character-at-a-time loop, which refuses the text where the plain form does. In a
+// window that passes, every byte is read as the last of its character: its payload
+// bits, and those of the one or two bytes before while it is a continuation, make a
+// 16-bit unit in its lane. Only the lanes that end a character are kept, and for a
+// character of four bytes also its third, whose lane becomes the high surrogate and the
+// last one's the low. A window is taken up to the last character that starts in it, so
+// that every byte taken was checked together with the byte after it.
+
+// The classes of error: a pair of bytes is malformed when a bit is set in all three of
+// the rows of its first byte's high nibble, its first byte's low nibble and its second
+// byte's high nibble.
+namespace pair_error {
+constexpr unsigned char kTooShort = 0x01;      // a lead not followed by a continuation
+constexpr unsigned char kTooLong = 0x02;       // a continuation after ASCII
+constexpr unsigned char kOverlong3 = 0x04;     // E0 80..9F
+constexpr unsigned char kTooLarge = 0x08;      // F4 90..BF, F5..FF 90..BF
+constexpr unsigned char kSurrogate = 0x10;     // ED A0..BF
+constexpr unsigned char kOverlong2 = 0x20;     // C0, C1
+constexpr unsigned char kTooLarge1000 = 0x40;  // F5..FF 80..8F
+constexpr unsigned char kOverlong4 = 0x40;     // F0 80..8F
+constexpr unsigned char kTwoConts = 0x80;      // a continuation after a continuation: right
+                                               // only two or three bytes after a long lead
+constexpr unsigned char kCarry = kTooShort | kTooLong | kTwoConts;  // the first byte's high nibble decides
+constexpr unsigned char kLarge = kCarry | kTooLarge | kTooLarge1000;
+
+// clang-format off
+constexpr unsigned char kFirstHigh[16] = {
+    kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  // 0x00
+    kTwoConts, kTwoConts, kTwoConts, kTwoConts,                                      // 0x80
+    kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,          // 0xC0
+    kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};                             // 0xF0
+constexpr unsigned char kFirstLow[16] = {
+    kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,  // 0x0
+    kCarry | kTooLarge, kLarge, kLarge, kLarge,                                          // 0x4
+    kLarge, kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge};        // 0x8
+constexpr unsigned char kSecondHigh[16] = {
+    kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,  // 0x00
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,             // 0x80
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,                              // 0x90
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                              // 0xA0
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,                              // 0xB0
+    kTooShort, kTooShort, kTooShort, kTooShort};                                             // 0xC0
+// The payload bits of a byte by its high nibble: ASCII, continuation, leads of two, three, four.
+constexpr unsigned char kPayload[16] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
+                                        0x3F, 0x3F, 0x3F, 0x3F, 0x1F, 0x1F, 0x0F, 0x07};
+// clang-format on
+}  // namespace pair_error
+
+// For each set of eight 16-bit lanes, the shuffle that gathers them in order.
+struct LaneGather {
+    unsigned char order[256][16];
+};
+
+constexpr LaneGather MakeLaneGather() {
+    LaneGather t{};
+    for (int m = 0; m < 256; ++m) {
+        int at = 0;
+        for (int k = 0; k < 8; ++k) {
+            if ((m >> k & 1) == 0) continue;
+            t.order[m][at++] = static_cast<unsigned char>(2 * k);
+            t.order[m][at++] = static_cast<unsigned char>(2 * k + 1);
+        }
+        while (at < 16) t.order[m][at++] = 0x80;
+    }
+    return t;
+}
+
+constexpr LaneGather kLaneGather = MakeLaneGather();
+static_assert(kLaneGather.order[0x05][2] == 4 && kLaneGather.order[0x80][0] == 14 && kLaneGather.order[0xFF][15] == 15,
+              "lane gathers");
+
+__attribute__((target("avx2"))) inline __m128i Lookup16(const unsigned char (&table)[16], __m128i index) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table)), index);
+}
+
+// Converts the UTF-8 at src (n bytes, from the start of a character) while windows of
+// sixteen are well formed and 32 bytes of room are left; the bytes taken, whole
+// characters, with *put the bytes written.
+__attribute__((target("avx2"))) size_t Utf8RunsAvx2(const unsigned char *src, size_t n, unsigned char *dst, size_t room,
+                                                    size_t *put) {
+    using namespace pair_error;
+    const __m128i nibble = _mm_set1_epi8(0x0F), top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i leadOf3 = _mm_set1_epi8(static_cast<char>(0xE0)), leadOf4 = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m256i low10 = _mm256_set1_epi16(0x3FF), lowSurrogate = _mm256_set1_epi16(static_cast<short>(0xDC00));
+    const __m256i highSurrogate = _mm256_set1_epi16(static_cast<short>(0xD7C0));  // 0xD800 less 0x10000 >> 10
+    size_t k = 0, o = 0;
+    while (n - k >= 16 && room - o >= 32) {
+        if (n - k >= 32 && room - o >= 64) {
+            // ASCII thirty-two bytes at a time.
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + k));
+            if (_mm256_movemask_epi8(w) == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(w)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o + 32),
+                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(w, 1)));
+                k += 32;
+                o += 64;
+                continue;
+            }
+        }
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k));
+        if (_mm_movemask_epi8(b) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o), _mm256_cvtepu8_epi16(b));
+            k += 16;
+            o += 32;
+            continue;
+        }
+        // The window starts at a character, so what comes before it counts as ASCII.
+        const __m128i prev1 = _mm_slli_si128(b, 1);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
+        const __m128i pairs = _mm_and_si128(
+            _mm_and_si128(Lookup16(kFirstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                          Lookup16(kFirstLow, _mm_and_si128(prev1, nibble))),
+            Lookup16(kSecondHigh, high));
+        const __m128i from3 = _mm_cmpeq_epi8(_mm_max_epu8(b, leadOf3), b);
+        const __m128i from4 = _mm_cmpeq_epi8(_mm_max_epu8(b, leadOf4), b);
+        const __m128i third4 = _mm_slli_si128(from4, 2), fourth4 = _mm_slli_si128(from4, 3);
+        const __m128i mustFollow = _mm_and_si128(_mm_or_si128(_mm_slli_si128(from3, 2), fourth4), top);
+        const __m128i wrong = _mm_xor_si128(pairs, mustFollow);
+        if (!_mm_testz_si128(wrong, wrong)) break;
+        const __m128i cont = _mm_cmpgt_epi8(firstLead, b);  // 0x80..0xBF: as signed bytes, those below 0xC0
+        const unsigned starts = ~static_cast<unsigned>(_mm_movemask_epi8(cont)) & 0xFFFE;
+        if (starts == 0) break;
+        const unsigned last = 31 - static_cast<unsigned>(__builtin_clz(starts));  // the window is taken up to here
+        const __m128i payload = _mm_and_si128(b, Lookup16(kPayload, high));
+        const __m256i p0 = _mm256_cvtepu8_epi16(payload);
+        const __m256i p1 = _mm256_cvtepu8_epi16(_mm_slli_si128(payload, 1));
+        const __m256i p2 = _mm256_cvtepu8_epi16(_mm_slli_si128(payload, 2));
+        const __m256i c0 = _mm256_cvtepi8_epi16(cont), c1 = _mm256_cvtepi8_epi16(_mm_slli_si128(cont, 1));
+        __m256i v = _mm256_or_si256(
+            p0, _mm256_and_si256(c0, _mm256_or_si256(_mm256_slli_epi16(p1, 6), _mm256_and_si256(c1, _mm256_slli_epi16(p2, 12)))));
+        // Of four bytes, the last lane holds the low ten bits, the third the code point but its low six.
+        v = _mm256_blendv_epi8(v, _mm256_or_si256(_mm256_and_si256(v, low10), lowSurrogate), _mm256_cvtepi8_epi16(fourth4));
+        v = _mm256_blendv_epi8(v, _mm256_add_epi16(_mm256_srli_epi16(v, 4), highSurrogate), _mm256_cvtepi8_epi16(third4));
+        const unsigned keep = ((starts >> 1) | static_cast<unsigned>(_mm_movemask_epi8(third4))) & ((1u << last) - 1);
+        const unsigned first = keep & 0xFF, second = keep >> 8;
+        const __m128i orderFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneGather.order[first]));
+        const __m128i orderSecond = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneGather.order[second]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_castsi256_si128(v), orderFirst));
+        o += 2 * static_cast<size_t>(__builtin_popcount(first));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1), orderSecond));
+        o += 2 * static_cast<size_t>(__builtin_popcount(second));
+        k += last;
+    }
+    *put = o;
+    return k;
+}
 #endif
 
 template <size_t F, size_t T>
@@ -474,13 +628,21 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
     while (i < n) {
         // Where AVX2 runs, UTF-16 becomes UTF-8 a vector at a time up to a surrogate or
         // the last few units, which the loops below take; elsewhere runs are of ASCII.
-        bool unitRuns = false;
+        bool unitRuns = false, charRuns = false;
 #if defined(__x86_64__)
         if constexpr (F == 2 && T == 1) {
             if (kernel == Kernel::Best && HaveAvx2()) {
                 unitRuns = true;
                 size_t put = 0;
                 i += 2 * UnitRunsAvx2(in + i, (n - i) / 2, out + o, room - o, &put);
+                o += put;
+            }
+        }
+        if constexpr (F == 1 && T == 2) {
+            if (kernel == Kernel::Best && HaveAvx2()) {
+                charRuns = true;
+                size_t put = 0;
+                i += Utf8RunsAvx2(in + i, n - i, out + o, room - o, &put);
                 o += put;
             }
         }
@@ -492,6 +654,9 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
         o += run * T;
         // Characters one at a time from here, until two units in a row could start a run:
         // in text of other scripts, a run looked for at each character would end at once.
+        // Runs of UTF-8 by the vector take any character, so they resume past the window
+        // they left (which is malformed, or the text's or the room's last few bytes).
+        const size_t resume = i + 16;
         while (i < n) {
             uint32_t c;
             const size_t taken = DecodeOne<F>(in + i, n - i, &c);
@@ -500,7 +665,11 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
             if (put == 0) return UnicodeResult::TooLong;
             i += taken;
             o += put;
-            if (n - i >= 2 * F && starts(LoadUnit<F>(in + i)) && starts(LoadUnit<F>(in + i + F))) break;
+            if (charRuns) {
+                if (i >= resume) break;
+            } else if (n - i >= 2 * F && starts(LoadUnit<F>(in + i)) && starts(LoadUnit<F>(in + i + F))) {
+                break;
+            }
         }
     }
     *written = o;

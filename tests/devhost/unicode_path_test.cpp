@@ -174,3 +174,89 @@ TEST(ConvertUnicode, LongMixedTextMatchesThePlainForm) {
                   devhost::internal::ConvertUnicodePlain(utf8, EncodingUTF8, EncodingUTF32));
     }
 }
+
+namespace {
+
+// Well-formed UTF-8 of exactly length bytes, characters of every length drawn at random,
+// the bounds of each length among them.
+std::string MixedUtf8(size_t length, std::mt19937 &random) {
+    const uint32_t bounds[] = {0x00, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x10FFFF};
+    const uint32_t least[] = {0, 0x80, 0x800, 0x10000}, span[] = {0x80, 0x780, 0xF800, 0x100000};
+    std::string text;
+    while (text.size() < length) {
+        const size_t bytes = 1 + random() % (length - text.size() < 4 ? length - text.size() : 4);
+        uint32_t c = least[bytes - 1] + random() % span[bytes - 1];
+        if (random() % 8 == 0) c = bounds[2 * (bytes - 1) + random() % 2];
+        if (c >= 0xD800 && c <= 0xDFFF) c -= 0x800;
+        text += rbtest::Utf8(c);
+    }
+    return text;
+}
+
+// What the vector form must leave to the character-at-a-time one: truncated characters,
+// overlong forms, surrogates, code points past U+10FFFF, continuations where none belongs.
+const char *const kMalformedUtf8[] = {"\xC3",         "\xE2\x82",         "\xF0\x9F\x98",     "\x80",
+                                      "\xBF\xBF",     "\xC3\xA9\x80",     "\xE2\x82\xAC\x80", "\xC0\xAF",
+                                      "\xC1\xBF",     "\xE0\x9F\xBF",     "\xF0\x8F\xBF\xBF", "\xED\xA0\x80",
+                                      "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80",
+                                      "\xFF",         "\xFE\x41",         "\xC2\x41",         "\xE1\x80\x41",
+                                      "\xF1\x80\x80\x41"};
+
+}  // namespace
+
+// UTF-8 of characters of every length, as the vector form takes it, against the plain
+// form: every length to 100 bytes at every alignment, well formed and with a malformed
+// sequence at each position (so at each place in a window and across windows), then
+// long texts. Each input and output is a block of its own exact size, and the room is
+// given exactly, then one byte short.
+TEST(ConvertUnicode, Utf8OfEveryCharacterLengthMatchesThePlainForm) {
+    std::mt19937 random(13);
+    const size_t pieces = sizeof kMalformedUtf8 / sizeof kMalformedUtf8[0];
+    auto check = [&](const std::string &text, size_t align) {
+        std::vector<unsigned char> in(align + text.size());
+        if (!text.empty()) std::memcpy(in.data() + align, text.data(), text.size());
+        const std::string_view source(reinterpret_cast<const char *>(in.data() + align), text.size());
+        for (uint32_t to : {EncodingUTF16, EncodingUTF32}) {
+            SCOPED_TRACE(rbtest::Hex(text) + " at alignment " + std::to_string(align) + " to " + std::to_string(to));
+            const auto plain = devhost::internal::ConvertUnicodePlain(text, EncodingUTF8, to);
+            const size_t room = plain ? plain->size() : devhost::internal::UnicodeRoom(text.size(), EncodingUTF8, to);
+            for (auto kernel : {devhost::internal::Kernel::Best, devhost::internal::Kernel::Word}) {
+                std::vector<unsigned char> out(align + room);
+                size_t written = 0;
+                const auto result = devhost::internal::ConvertUnicodeInto(source, EncodingUTF8, to, out.data() + align,
+                                                                          room, &written, kernel);
+                if (!plain) {
+                    ASSERT_EQ(result, devhost::internal::UnicodeResult::Malformed);
+                    continue;
+                }
+                ASSERT_EQ(result, devhost::internal::UnicodeResult::Done);
+                ASSERT_EQ(rbtest::Hex(std::string_view(reinterpret_cast<const char *>(out.data() + align), written)),
+                          rbtest::Hex(*plain));
+                if (room > 0) {
+                    ASSERT_EQ(devhost::internal::ConvertUnicodeInto(source, EncodingUTF8, to, out.data() + align,
+                                                                    room - 1, &written, kernel),
+                              devhost::internal::UnicodeResult::TooLong);
+                }
+            }
+        }
+    };
+    for (size_t length = 0; length <= 100; ++length) {
+        for (size_t align = 0; align < 16; ++align) {
+            check(MixedUtf8(length, random), align);
+            for (size_t at = 0; at < length; ++at) {
+                std::string text = MixedUtf8(length, random);
+                text.replace(at, std::string::npos, kMalformedUtf8[(at + align) % pieces]);
+                check(text + MixedUtf8(length - (text.size() < length ? text.size() : length), random), align);
+            }
+        }
+    }
+    for (size_t length : {5000, 70001}) {
+        for (size_t align = 0; align < 8; ++align) {
+            check(MixedUtf8(length, random), align);
+            std::string text = MixedUtf8(length, random);
+            const size_t at = random() % length;
+            text.replace(at, 0, kMalformedUtf8[random() % pieces]);
+            check(text, align);
+        }
+    }
+}
