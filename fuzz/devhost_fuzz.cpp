@@ -1,7 +1,8 @@
 // The development host's conversion among UTF-8, UTF-16 and UTF-32: both run-copying
-// forms against the plain one, at the offsets and with the room the input chooses, and
-// REALConvertString (which writes into the new string directly, and leaves malformed
-// text to iconv) against the host's ConvertBytes.
+// forms (the vector ones among them) against the plain one, on raw bytes and on UTF-8
+// built of characters of every length, at the offsets and with the room the input
+// chooses, and REALConvertString (which writes into the new string directly, and leaves
+// malformed text to iconv) against the host's ConvertBytes.
 #include <cstring>
 #include <vector>
 
@@ -48,6 +49,30 @@ void Forms(uint32_t from, uint32_t to, uint8_t where, const std::string &text) {
     fuzz::Check(!plain || converted.bytes == *plain, "well-formed text converted directly");
 }
 
+// UTF-8 of characters of every length, three input bytes to each, the code point's
+// length from the first; now and then a raw byte instead, which may break the text
+// there. Random bytes are hardly ever well-formed UTF-8 for long, so without this the
+// conversion's vector form would be left at its first window.
+std::string Characters(const std::string &bytes) {
+    const uint32_t least[] = {0, 0x80, 0x800, 0x10000}, span[] = {0x80, 0x780, 0xF800, 0x100000};
+    std::string text;
+    for (size_t k = 0; k + 3 <= bytes.size(); k += 3) {
+        const auto at = [&](size_t j) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k + j])); };
+        if (at(0) >= 0xFC) {
+            text += bytes[k + 1];
+            continue;
+        }
+        const uint32_t length = at(0) & 3;
+        uint32_t c = least[length] + (at(0) >> 2 << 16 | at(1) << 8 | at(2)) % span[length];
+        if (c >= 0xD800 && c <= 0xDFFF) c -= 0x800;
+        const int count = static_cast<int>(length) + 1;
+        const unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+        text += static_cast<char>(lead[length] | c >> (6 * (count - 1)));
+        for (int j = count - 2; j >= 0; --j) text += static_cast<char>(0x80 | (c >> (6 * j) & 0x3F));
+    }
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -56,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t where = in.Byte();
     const uint32_t from = kForms[pair % 3];
     const uint32_t to = kForms[(pair % 3 + 1 + pair / 3 % 2) % 3];  // never the same form
-    Forms(from, to, where, in.Rest());
+    const bool characters = from == EncodingUTF8 && pair / 6 % 2 != 0;
+    Forms(from, to, where, characters ? Characters(in.Rest()) : in.Rest());
     fuzz::CheckNothingLeft(0);
     return 0;
 }
