@@ -370,7 +370,7 @@ __attribute__((target("avx2"))) size_t UnitRunsAvx2(const unsigned char *src, si
     return k;
 }
 
-// Where AVX2 runs, UTF-8 becomes UTF-16 sixteen bytes at a time, characters of any
+// Where AVX2 runs, UTF-8 becomes UTF-16 32 bytes at a time, characters of any
 // length. A window is first checked whole, pair of bytes by pair of bytes, by three
 // lookups on their nibbles (each class of error a bit, a pair wrong when a bit survives
 // all three) and a test that the second and third bytes after a lead of three or four
@@ -380,8 +380,9 @@ __attribute__((target("avx2"))) size_t UnitRunsAvx2(const unsigned char *src, si
 // bits, and those of the one or two bytes before while it is a continuation, make a
 // 16-bit unit in its lane. Only the lanes that end a character are kept, and for a
 // character of four bytes also its third, whose lane becomes the high surrogate and the
-// last one's the low. A window is taken up to the last character that starts in it, so
-// that every byte taken was checked together with the byte after it.
+// last one's the low; each eight lanes are gathered by a shuffle. A window is taken up
+// to the last character that starts in it, so that every byte taken was checked
+// together with the byte after it, and the next window starts there.
 
 // The classes of error: a pair of bytes is malformed when a bit is set in all three of
 // the rows of its first byte's high nibble, its first byte's low nibble and its second
@@ -446,77 +447,83 @@ constexpr LaneGather kLaneGather = MakeLaneGather();
 static_assert(kLaneGather.order[0x05][2] == 4 && kLaneGather.order[0x80][0] == 14 && kLaneGather.order[0xFF][15] == 15,
               "lane gathers");
 
-__attribute__((target("avx2"))) inline __m128i Lookup16(const unsigned char (&table)[16], __m128i index) {
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table)), index);
+// The bytes of x moved up n places across the whole register, zeros coming in: at each
+// position, the byte n before it (none before the window, which starts at a character).
+template <int N>
+__attribute__((target("avx2"))) inline __m256i Before(__m256i x) {
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i Table32(const unsigned char (&table)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(table)));
 }
 
 // Converts the UTF-8 at src (n bytes, from the start of a character) while windows of
-// sixteen are well formed and 32 bytes of room are left; the bytes taken, whole
-// characters, with *put the bytes written.
+// 32 are well formed and 64 bytes of room are left; the bytes taken, whole characters,
+// with *put the bytes written.
 __attribute__((target("avx2"))) size_t Utf8RunsAvx2(const unsigned char *src, size_t n, unsigned char *dst, size_t room,
                                                     size_t *put) {
     using namespace pair_error;
-    const __m128i nibble = _mm_set1_epi8(0x0F), top = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i leadOf3 = _mm_set1_epi8(static_cast<char>(0xE0)), leadOf4 = _mm_set1_epi8(static_cast<char>(0xF0));
-    const __m128i firstLead = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m256i firstHigh = Table32(kFirstHigh), firstLow = Table32(kFirstLow), secondHigh = Table32(kSecondHigh);
+    const __m256i payloadBits = Table32(kPayload);
+    const __m256i nibble = _mm256_set1_epi8(0x0F), top = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i firstLead = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i leadOf3 = _mm256_set1_epi8(static_cast<char>(0xE0)), leadOf4 = _mm256_set1_epi8(static_cast<char>(0xF0));
     const __m256i low10 = _mm256_set1_epi16(0x3FF), lowSurrogate = _mm256_set1_epi16(static_cast<short>(0xDC00));
     const __m256i highSurrogate = _mm256_set1_epi16(static_cast<short>(0xD7C0));  // 0xD800 less 0x10000 >> 10
     size_t k = 0, o = 0;
-    while (n - k >= 16 && room - o >= 32) {
-        if (n - k >= 32 && room - o >= 64) {
-            // ASCII thirty-two bytes at a time.
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + k));
-            if (_mm256_movemask_epi8(w) == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(w)));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o + 32),
-                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(w, 1)));
-                k += 32;
-                o += 64;
-                continue;
-            }
-        }
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + k));
-        if (_mm_movemask_epi8(b) == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o), _mm256_cvtepu8_epi16(b));
-            k += 16;
-            o += 32;
+    while (n - k >= 32 && room - o >= 64) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + k));
+        if (_mm256_movemask_epi8(b) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + o + 32), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)));
+            k += 32;
+            o += 64;
             continue;
         }
-        // The window starts at a character, so what comes before it counts as ASCII.
-        const __m128i prev1 = _mm_slli_si128(b, 1);
-        const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
-        const __m128i pairs = _mm_and_si128(
-            _mm_and_si128(Lookup16(kFirstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
-                          Lookup16(kFirstLow, _mm_and_si128(prev1, nibble))),
-            Lookup16(kSecondHigh, high));
-        const __m128i from3 = _mm_cmpeq_epi8(_mm_max_epu8(b, leadOf3), b);
-        const __m128i from4 = _mm_cmpeq_epi8(_mm_max_epu8(b, leadOf4), b);
-        const __m128i third4 = _mm_slli_si128(from4, 2), fourth4 = _mm_slli_si128(from4, 3);
-        const __m128i mustFollow = _mm_and_si128(_mm_or_si128(_mm_slli_si128(from3, 2), fourth4), top);
-        const __m128i wrong = _mm_xor_si128(pairs, mustFollow);
-        if (!_mm_testz_si128(wrong, wrong)) break;
-        const __m128i cont = _mm_cmpgt_epi8(firstLead, b);  // 0x80..0xBF: as signed bytes, those below 0xC0
-        const unsigned starts = ~static_cast<unsigned>(_mm_movemask_epi8(cont)) & 0xFFFE;
+        const __m256i prev1 = Before<1>(b);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(b, 4), nibble);
+        const __m256i pairs = _mm256_and_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                             _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, nibble))),
+            _mm256_shuffle_epi8(secondHigh, high));
+        const __m256i from3 = _mm256_cmpeq_epi8(_mm256_max_epu8(b, leadOf3), b);
+        const __m256i from4 = _mm256_cmpeq_epi8(_mm256_max_epu8(b, leadOf4), b);
+        const __m256i third4 = Before<2>(from4), fourth4 = Before<3>(from4);
+        const __m256i mustFollow = _mm256_and_si256(_mm256_or_si256(Before<2>(from3), fourth4), top);
+        const __m256i wrong = _mm256_xor_si256(pairs, mustFollow);
+        if (!_mm256_testz_si256(wrong, wrong)) break;
+        const __m256i cont = _mm256_cmpgt_epi8(firstLead, b);  // 0x80..0xBF: as signed bytes, those below 0xC0
+        const unsigned starts = ~static_cast<unsigned>(_mm256_movemask_epi8(cont)) & 0xFFFFFFFEu;
         if (starts == 0) break;
         const unsigned last = 31 - static_cast<unsigned>(__builtin_clz(starts));  // the window is taken up to here
-        const __m128i payload = _mm_and_si128(b, Lookup16(kPayload, high));
-        const __m256i p0 = _mm256_cvtepu8_epi16(payload);
-        const __m256i p1 = _mm256_cvtepu8_epi16(_mm_slli_si128(payload, 1));
-        const __m256i p2 = _mm256_cvtepu8_epi16(_mm_slli_si128(payload, 2));
-        const __m256i c0 = _mm256_cvtepi8_epi16(cont), c1 = _mm256_cvtepi8_epi16(_mm_slli_si128(cont, 1));
-        __m256i v = _mm256_or_si256(
-            p0, _mm256_and_si256(c0, _mm256_or_si256(_mm256_slli_epi16(p1, 6), _mm256_and_si256(c1, _mm256_slli_epi16(p2, 12)))));
-        // Of four bytes, the last lane holds the low ten bits, the third the code point but its low six.
-        v = _mm256_blendv_epi8(v, _mm256_or_si256(_mm256_and_si256(v, low10), lowSurrogate), _mm256_cvtepi8_epi16(fourth4));
-        v = _mm256_blendv_epi8(v, _mm256_add_epi16(_mm256_srli_epi16(v, 4), highSurrogate), _mm256_cvtepi8_epi16(third4));
-        const unsigned keep = ((starts >> 1) | static_cast<unsigned>(_mm_movemask_epi8(third4))) & ((1u << last) - 1);
-        const unsigned first = keep & 0xFF, second = keep >> 8;
-        const __m128i orderFirst = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneGather.order[first]));
-        const __m128i orderSecond = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneGather.order[second]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_castsi256_si128(v), orderFirst));
-        o += 2 * static_cast<size_t>(__builtin_popcount(first));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1), orderSecond));
-        o += 2 * static_cast<size_t>(__builtin_popcount(second));
+        // Each lane's unit as its two bytes: the low one from its own payload and the
+        // byte before, the high one from the byte before and the one before that.
+        const __m256i payload = _mm256_and_si256(b, _mm256_shuffle_epi8(payloadBits, high));
+        const __m256i one = _mm256_and_si256(cont, Before<1>(payload));
+        const __m256i two = _mm256_and_si256(_mm256_and_si256(cont, Before<1>(cont)), Before<2>(payload));
+        const __m256i lowBytes =
+            _mm256_or_si256(payload, _mm256_and_si256(_mm256_slli_epi16(one, 6), _mm256_set1_epi8(static_cast<char>(0xC0))));
+        const __m256i highBytes = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(one, 2), nibble),
+                                                  _mm256_and_si256(_mm256_slli_epi16(two, 4), _mm256_set1_epi8(static_cast<char>(0xF0))));
+        // Positions 0-7 and 16-23, then 8-15 and 24-31, in 16-bit lanes; of four bytes,
+        // the last lane holds the low ten bits, the third the code point but its low six.
+        __m256i units[2] = {_mm256_unpacklo_epi8(lowBytes, highBytes), _mm256_unpackhi_epi8(lowBytes, highBytes)};
+        const __m256i lastOf4[2] = {_mm256_unpacklo_epi8(fourth4, fourth4), _mm256_unpackhi_epi8(fourth4, fourth4)};
+        const __m256i thirdOf4[2] = {_mm256_unpacklo_epi8(third4, third4), _mm256_unpackhi_epi8(third4, third4)};
+        for (int h = 0; h < 2; ++h) {
+            __m256i u = _mm256_blendv_epi8(units[h], _mm256_or_si256(_mm256_and_si256(units[h], low10), lowSurrogate), lastOf4[h]);
+            units[h] = _mm256_blendv_epi8(u, _mm256_add_epi16(_mm256_srli_epi16(u, 4), highSurrogate), thirdOf4[h]);
+        }
+        const unsigned keep = ((starts >> 1) | static_cast<unsigned>(_mm256_movemask_epi8(third4))) & ((1u << last) - 1);
+        const __m128i groups[4] = {_mm256_castsi256_si128(units[0]), _mm256_castsi256_si128(units[1]),
+                                   _mm256_extracti128_si256(units[0], 1), _mm256_extracti128_si256(units[1], 1)};
+        for (int g = 0; g < 4; ++g) {
+            const unsigned lanes = keep >> (8 * g) & 0xFF;
+            const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneGather.order[lanes]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_shuffle_epi8(groups[g], order));
+            o += 2 * static_cast<size_t>(__builtin_popcount(lanes));
+        }
         k += last;
     }
     *put = o;
@@ -656,7 +663,7 @@ UnicodeResult Transcode(const unsigned char *in, size_t n, unsigned char *out, s
         // in text of other scripts, a run looked for at each character would end at once.
         // Runs of UTF-8 by the vector take any character, so they resume past the window
         // they left (which is malformed, or the text's or the room's last few bytes).
-        const size_t resume = i + 16;
+        const size_t resume = i + 32;
         while (i < n) {
             uint32_t c;
             const size_t taken = DecodeOne<F>(in + i, n - i, &c);

@@ -241,7 +241,7 @@ TEST(ConvertUnicode, Utf8OfEveryCharacterLengthMatchesThePlainForm) {
         }
     };
     for (size_t length = 0; length <= 100; ++length) {
-        for (size_t align = 0; align < 16; ++align) {
+        for (size_t align = 0; align < 32; ++align) {
             check(MixedUtf8(length, random), align);
             for (size_t at = 0; at < length; ++at) {
                 std::string text = MixedUtf8(length, random);
