@@ -429,13 +429,20 @@ inline bool GoesWhole(__m128i x, uint32_t marks) {
     return beyond != 0 && CountMarks(marks) >= kWholeFrom;
 }
 
-// Writes whole blocks from i, the first of which goes whole, while the next one goes
-// whole too, its start is at most lastBase and out at most last; gives the first unit
-// after them. Out of line, so that the registers of the mark-by-mark loop that calls it
-// stay its own; it returns only where the text changes, so the call is paid once a run.
+// Where a run of blocks ends: the first unit after it, and where that unit goes.
+struct BlocksEnd {
+    size_t i;
+    unsigned char *out;
+};
+
+// Writes whole blocks from i at out, the first of which goes whole, while the next one
+// goes whole too, its start is at most lastBase and out at most last. Out of line, so
+// that the registers of the mark-by-mark loop that calls it stay its own (both ends come
+// back by value, so that none of them lives in memory there); it returns only where the
+// text changes, so the call is paid once a run.
 template <typename Widen>
-__attribute__((noinline)) size_t EncodeWholeBlocks(const unsigned char *data, size_t i, size_t lastBase,
-                                                   const unsigned char *last, unsigned char *&out) {
+__attribute__((noinline)) BlocksEnd EncodeWholeBlocks(const unsigned char *data, size_t i, size_t lastBase,
+                                                      const unsigned char *last, unsigned char *out) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
     do {
         const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
@@ -445,7 +452,7 @@ __attribute__((noinline)) size_t EncodeWholeBlocks(const unsigned char *data, si
         if (i > lastBase || out > last) break;
         x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
     } while (GoesWhole(x, Sse2NeedsWork(x)));
-    return i;
+    return {i, out};
 }
 
 // Bytes a block may write from its start: eight references of ten units and the units
@@ -500,7 +507,9 @@ inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Ut
             continue;
         }
         if (GoesWhole(x, static_cast<uint32_t>(marks))) {
-            i = EncodeWholeBlocks<Widen>(data, i, lastBase, last, out);
+            const BlocksEnd end = EncodeWholeBlocks<Widen>(data, i, lastBase, last, out);
+            i = end.i;
+            out = end.out;
             continue;
         }
         const size_t base = i;  // i is the first unit not yet written, and out where it goes
