@@ -367,6 +367,12 @@ struct WidenSse2 {
     }
 };
 
+struct WidenAvx2 {
+    RBSTRINGS_TARGET_AVX2 static void Put(__m128i text, unsigned char *out) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(text));
+    }
+};
+
 // A block with units outside ASCII and this many marks or more is written whole, the
 // others mark by mark: English mark-up, whose marks stand apart, keeps its quicker way.
 constexpr uint32_t kWholeFrom = 2;
@@ -441,8 +447,8 @@ struct BlocksEnd {
 // back by value, so that none of them lives in memory there); it returns only where the
 // text changes, so the call is paid once a run.
 template <typename Widen>
-__attribute__((noinline)) BlocksEnd EncodeWholeBlocks(const unsigned char *data, size_t i, size_t lastBase,
-                                                      const unsigned char *last, unsigned char *out) {
+inline BlocksEnd EncodeWholeBlocksWith(const unsigned char *data, size_t i, size_t lastBase, const unsigned char *last,
+                                       unsigned char *out) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
     do {
         const __m128i halves = _mm_cmpeq_epi16(_mm_and_si128(x, _mm_set1_epi16(static_cast<short>(0xF800))),
@@ -453,6 +459,17 @@ __attribute__((noinline)) BlocksEnd EncodeWholeBlocks(const unsigned char *data,
         x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
     } while (GoesWhole(x, Sse2NeedsWork(x)));
     return {i, out};
+}
+
+__attribute__((noinline)) BlocksEnd EncodeWholeBlocksSse2(const unsigned char *data, size_t i, size_t lastBase,
+                                                          const unsigned char *last, unsigned char *out) {
+    return EncodeWholeBlocksWith<WidenSse2>(data, i, lastBase, last, out);
+}
+
+// The same, compiled for AVX2, where a text widens and stores in one move each.
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline, flatten)) BlocksEnd EncodeWholeBlocksAvx2(
+    const unsigned char *data, size_t i, size_t lastBase, const unsigned char *last, unsigned char *out) {
+    return EncodeWholeBlocksWith<WidenAvx2>(data, i, lastBase, last, out);
 }
 
 // Bytes a block may write from its start: eight references of ten units and the units
@@ -467,9 +484,9 @@ constexpr size_t kBlockUnits = 17;
 // unit begins, while kBlockUnits are left from a block's start and kBlockReach bytes fit
 // the block unaided; gives where it stopped. A block with few marks is stored as it is
 // and each unit among them that needs work is then written over by its reference, with
-// the units after it stored again after the reference. Widen stores the texts of whole
-// blocks.
-template <typename Widen>
+// the units after it stored again after the reference; WholeBlocks writes the runs of
+// blocks that go whole.
+template <BlocksEnd (*WholeBlocks)(const unsigned char *, size_t, size_t, const unsigned char *, unsigned char *)>
 inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     const auto step = [data](size_t at, unsigned char *&out) {
         const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
@@ -507,7 +524,7 @@ inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Ut
             continue;
         }
         if (GoesWhole(x, static_cast<uint32_t>(marks))) {
-            const BlocksEnd end = EncodeWholeBlocks<Widen>(data, i, lastBase, last, out);
+            const BlocksEnd end = WholeBlocks(data, i, lastBase, last, out);
             i = end.i;
             out = end.out;
             continue;
@@ -530,7 +547,11 @@ inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Ut
 }
 
 size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    return EncodeBlocksWith<WidenSse2>(data, i, n, w);
+    return EncodeBlocksWith<EncodeWholeBlocksSse2>(data, i, n, w);
+}
+
+size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    return EncodeBlocksWith<EncodeWholeBlocksAvx2>(data, i, n, w);
 }
 
 #endif
@@ -540,12 +561,15 @@ constexpr Utf16Pass kEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUni
 #if defined(RBSTRINGS_HAVE_SSE2)
 constexpr Utf16Pass kEncodeSse2 =
     Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksSse2>;
+constexpr Utf16Pass kEncodeAvx2 =
+    Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksAvx2>;
 #endif
 
 }  // namespace
 
 const Utf16Pass &EncodeUnitsFor(Isa isa) {
-    return *IsaPick<Utf16Pass>(isa, &kEncodePlain, &kEncodeWord, RBSTRINGS_IF_SSE2(&kEncodeSse2), nullptr);
+    return *IsaPick<Utf16Pass>(isa, &kEncodePlain, &kEncodeWord, RBSTRINGS_IF_SSE2(&kEncodeSse2),
+                                   RBSTRINGS_IF_SSE2(&kEncodeAvx2));
 }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
