@@ -729,8 +729,15 @@ class TableReporter : public benchmark::BenchmarkReporter {
                 cell.error = run.error_message;
                 continue;
             }
+            // With --benchmark_repetitions, each cell is the median of its repetitions (the
+            // library's own aggregates are left out).
+            if (run.run_type == Run::RT_Aggregate) continue;
             auto it = run.counters.find("bytes_per_second");
-            cell.rate[mode] = it != run.counters.end() ? it->second.value / 1e6 : 0;
+            cell.rates[mode].push_back(it != run.counters.end() ? it->second.value / 1e6 : 0);
+            std::vector<double> sorted = cell.rates[mode];
+            std::sort(sorted.begin(), sorted.end());
+            const size_t n = sorted.size();
+            cell.rate[mode] = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
             cell.seen[mode] = true;
             if (auto turns = run.counters.find("core_per_peer"); turns != run.counters.end()) {
                 cell.paired = turns->second.value;
@@ -738,7 +745,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
             }
             std::fprintf(stderr, "  %-44s %c %6s %-6s %10.0f MB/s\n", TableRows()[row].function.c_str(),
                          static_cast<char>(TableRows()[row].kind), SizeText(TableRows()[row].size).c_str(), kModeNames[mode],
-                         cell.rate[mode]);
+                         cell.rates[mode].back());
         }
         if (!others.empty()) console_.ReportRuns(others);
     }
@@ -751,7 +758,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
 
   private:
     struct Cell {
-        double rate[4] = {};
+        std::vector<double> rates[4];  // one a repetition
+        double rate[4] = {};            // their median
         bool seen[4] = {};
         double paired = 0;  // core / peer, the median of turns on the same input
         size_t turns = 0;
