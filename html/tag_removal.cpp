@@ -409,6 +409,7 @@ struct Avx2Blocks {
         int64_t used = t->used, level = t->level;
         unsigned char *const base = t->base;
         const int64_t lastStart = t->roomEnd - 32;
+        unsigned textBlocks = 0;  // blocks of text in a row just before
         while (i + 32 <= n && used <= lastStart) {
             const __m256i x = Avx2Scan::Load(text + i);
             const uint32_t lt = Avx2Scan::Opens(x);
@@ -417,8 +418,28 @@ struct Avx2Blocks {
                 // Text throughout: a '>' here closes nothing.
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(base + used), x);
                 used += 32;
+                // After two such blocks in a row the text likely runs on: four blocks at
+                // a time, with one test of all four, until one of them holds a '<'. (Tried
+                // from the first block, the test costs mark-up more than it saves.)
+                if (++textBlocks < 2) continue;
+                while (i + 128 <= n && used + 96 <= lastStart) {
+                    const __m256i v0 = Avx2Scan::Load(text + i), v1 = Avx2Scan::Load(text + i + 32);
+                    const __m256i v2 = Avx2Scan::Load(text + i + 64), v3 = Avx2Scan::Load(text + i + 96);
+                    const __m256i open = _mm256_set1_epi8('<');
+                    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v0, open), _mm256_cmpeq_epi8(v1, open)),
+                                                        _mm256_or_si256(_mm256_cmpeq_epi8(v2, open), _mm256_cmpeq_epi8(v3, open)));
+                    if (_mm256_movemask_epi8(any) != 0) break;
+                    unsigned char *out = base + used;
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v0);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), v1);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 64), v2);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 96), v3);
+                    i += 128;
+                    used += 128;
+                }
                 continue;
             }
+            textBlocks = 0;
             const uint32_t b = Avx2Scan::Brackets(x);
             uint32_t inText;
             const uint32_t state = level == 0 ? 0u : ~0u;
