@@ -7,8 +7,10 @@
 
 namespace {
 
+void PoisonBlocks(int32_t on) { MemPoisonBlocks(on != 0); }
+
 const RBStringsProbeHooks kHooks = {
-    HeapFailAt, MemFailAt, HeapLiveBlocks, MemLiveBlocks, HeapRequests, MemRequests, BindingReset,
+    HeapFailAt, MemFailAt, HeapLiveBlocks, MemLiveBlocks, HeapRequests, MemRequests, BindingReset, PoisonBlocks,
 };
 
 }  // namespace

@@ -17,7 +17,11 @@
 namespace fuzz {
 
 inline void Bind() {
-    if (BindingResolver() == nullptr) BindingSetResolver(devhost::Resolve);
+    if (BindingResolver() != nullptr) return;
+    BindingSetResolver(devhost::Resolve);
+    // Memory Manager blocks hold a pattern wherever nothing wrote, so that a function that
+    // reads what it never wrote differs from the models.
+    MemPoisonBlocks(true);
 }
 
 inline void Fail(const char *what) {

@@ -43,23 +43,23 @@ constexpr size_t kLargePage = platform::kLargePage;
 
 // Large storage is a mapping of whole large pages that begins on a large-page boundary,
 // so that it can grow by moving its page tables rather than its bytes (mremap), and its
-// large pages move whole. The record at its start says how long it is and how far any
-// block may have written into it: past that mark the pages were never given to a block
-// and are still the kernel's zeros, so clearing storage stops there.
+// large pages move whole. The record at its start says how long it is.
 struct Mapping {
     size_t length;  // of the whole mapping, record included
-    size_t dirty;   // the bytes of storage from its start that may be other than zero
 };
 constexpr size_t kRecord = 64;  // keeps the storage on a cache line of its own
 
 Mapping *MappingOf(Ptr data) { return reinterpret_cast<Mapping *>(data - kRecord); }
 size_t RoomOf(Ptr data) { return MappingOf(data)->length - kRecord; }
 
-// Makes bytes [from, to) of the storage read as zero, for a block that may write up to to.
-void Clear(Ptr data, size_t from, size_t to) {
-    Mapping *m = MappingOf(data);
-    if (from < m->dirty) memset(data + from, 0, (to < m->dirty ? to : m->dirty) - from);
-    if (to > m->dirty) m->dirty = to;
+// As on the Mac, a new block and the part a block grows by hold whatever the storage
+// held: every caller writes before it reads. The test build can fill them with a pattern
+// instead, so that a caller who reads what it never wrote shows in its results.
+std::atomic<bool> gPoison{false};
+constexpr unsigned char kPoison = 0xA5;
+
+void Poison(Ptr data, size_t from, size_t to) {
+    if (gPoison.load(kRelaxed) && to > from) memset(data + from, kPoison, to - from);
 }
 
 // The length of a mapping for storage of bytes; 0 when there is no such length.
@@ -81,14 +81,13 @@ void *MapAligned(size_t length) {
     return reinterpret_cast<void *>(start);
 }
 
-// Fresh large storage of at least bytes, all zero, or nil.
+// Fresh large storage of at least bytes, or nil.
 Ptr MapStorage(size_t bytes) {
     const size_t length = LengthFor(bytes);
     void *p = length != 0 ? MapAligned(length) : nullptr;
     if (p == nullptr) return nullptr;
     Mapping *m = static_cast<Mapping *>(p);
     m->length = length;
-    m->dirty = 0;
     return static_cast<Ptr>(p) + kRecord;
 }
 
@@ -125,9 +124,9 @@ Ptr RemapStorage(Ptr data, size_t bytes) {
 
 // The storage of one disposed block of 4 MiB to 256 MiB is kept for the next large block
 // it fits. Fresh storage that large faults its pages in while the block is written, which
-// costs more than the work that fills them; clearing storage that is mapped already is a
-// fraction of that. Storage is taken only by a block that needs about half of it or more
-// (the rounding to large pages aside), so that a small block never holds a large spare,
+// costs more than the work that fills them, while storage mapped already costs nothing.
+// Storage is taken only by a block that needs about half of it or more (the rounding to
+// large pages aside), so that a small block never holds a large spare,
 // while a block that has doubled once finds its room there the next time. The limit holds
 // the threefold output of a 64 MiB input; while it is kept, the system may take its pages
 // back if memory runs short.
@@ -165,43 +164,39 @@ void GiveBack(Ptr data, bool mapped) {
     Unmap(data);
 }
 
-// Zero-filled storage of bytes for block, or nil.
-Ptr ZeroedStorage(Block *block, size_t bytes) {
+// Storage of bytes for block, or nil.
+Ptr NewStorage(Block *block, size_t bytes) {
     block->mapped = bytes >= kSpareFrom;
-    if (!block->mapped) return static_cast<Ptr>(calloc(bytes, 1));
-    Ptr storage = LargeStorage(bytes);
-    if (storage != nullptr) Clear(storage, 0, bytes);
+    Ptr storage = block->mapped ? LargeStorage(bytes) : static_cast<Ptr>(malloc(bytes));
+    if (storage != nullptr) Poison(storage, 0, bytes);
     return storage;
 }
 
-// The storage of a block grown from size to target bytes, zero past size, or nil (the
-// old storage kept) when memory is short. Large storage grows in place where its room
-// allows, else its mapping grows; where the system cannot, it moves into the spare or
-// fresh storage. Small storage growing large moves into large storage.
+// The storage of a block grown from size to target bytes, its first size bytes kept, or
+// nil (the old storage kept) when memory is short. Large storage grows in place where
+// its room allows, else its mapping grows; where the system cannot, it moves into the
+// spare or fresh storage. Small storage growing large moves into large storage.
 Ptr GrownStorage(Block *block, int64_t target) {
     Ptr data = block->data;
     const size_t size = static_cast<size_t>(block->size);
     const size_t bytes = static_cast<size_t>(target) + 1;
+    Ptr grown = nullptr;
     if (bytes < kSpareFrom && !block->mapped) {
-        Ptr grown = static_cast<Ptr>(realloc(data, bytes));
-        if (grown != nullptr) memset(grown + size, 0, bytes - size);
+        grown = static_cast<Ptr>(realloc(data, bytes));
+    } else if (block->mapped && RoomOf(data) >= bytes) {
+        grown = data;
+    } else if (block->mapped) {
+        grown = RemapStorage(data, bytes);
+    }
+    if (grown != nullptr) {
+        Poison(grown, size, bytes);
         return grown;
     }
-    if (block->mapped) {
-        if (RoomOf(data) >= bytes) {
-            Clear(data, size, bytes);
-            return data;
-        }
-        Ptr grown = RemapStorage(data, bytes);
-        if (grown != nullptr) {
-            Clear(grown, size, bytes);
-            return grown;
-        }
-    }
+    if (bytes < kSpareFrom && !block->mapped) return nullptr;
     Ptr moved = LargeStorage(bytes);
     if (moved == nullptr) return nullptr;
-    Clear(moved, size, bytes);
     memcpy(moved, data, size);
+    Poison(moved, size, bytes);
     GiveBack(data, block->mapped);
     block->mapped = true;
     return moved;
@@ -215,7 +210,7 @@ Handle NewHandle(int32_t size) {
     Block *block = static_cast<Block *>(malloc(sizeof(Block)));
     if (block == nullptr) return nullptr;
     // One spare byte, so that a block of size 0 still has storage of its own.
-    block->data = ZeroedStorage(block, static_cast<size_t>(size) + 1);
+    block->data = NewStorage(block, static_cast<size_t>(size) + 1);
     if (block->data == nullptr) {
         free(block);
         return nullptr;
@@ -266,3 +261,4 @@ void MemFailAt(int32_t n) { gFailAt.store(n > 0 ? n : 0, kRelaxed); }
 int32_t MemLiveBlocks() { return gLive.load(kRelaxed); }
 int32_t MemRequests() { return gRequests.load(kRelaxed); }
 int32_t MemLastAskedSize() { return gLastAsked.load(kRelaxed); }
+void MemPoisonBlocks(bool on) { gPoison.store(on, kRelaxed); }

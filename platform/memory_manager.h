@@ -12,7 +12,8 @@
 typedef char *Ptr;
 typedef Ptr *Handle;
 
-// A new block of size bytes (zero-filled), or nil when size is negative or memory short.
+// A new block of size bytes, or nil when size is negative or memory short. As on the Mac,
+// neither a new block nor the part a block grows by is cleared.
 Handle NewHandle(int32_t size);
 // Asks for a new size; fails silently (the block keeps its size) when memory is short,
 // size is negative, or the block is locked and would have to move.
@@ -28,3 +29,6 @@ void MemFailAt(int32_t n);
 int32_t MemLiveBlocks();
 int32_t MemRequests();
 int32_t MemLastAskedSize();  // the size of the last NewHandle or SetHandleSize
+// For tests: new blocks and the parts blocks grow by are filled with 0xA5 rather than left
+// as the storage held, so that reading what was never written shows.
+void MemPoisonBlocks(bool on);

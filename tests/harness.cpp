@@ -24,9 +24,17 @@
 #include "devhost/internal.h"
 #include "frame/host.h"
 #include "frame/probe.h"
+#include "platform/memory_manager.h"
 #include "tests/reference/utf8.h"
 
 extern char **environ;
+
+namespace {
+
+// The same pattern in the copy of the core that tests link directly.
+const bool kCorePoisoned = (MemPoisonBlocks(true), true);
+
+}  // namespace
 
 namespace rbtest {
 namespace {
@@ -209,6 +217,9 @@ void EnsureLoaded() {
     auto probe = reinterpret_cast<RBStringsProbeFunction>(devhost::PluginSymbol(RBSTRINGS_PROBE_SYMBOL));
     if (probe == nullptr || probe() == nullptr) fail("no " RBSTRINGS_PROBE_SYMBOL);
     gHooks = probe();
+    // Memory Manager blocks hold a pattern, not zeros, wherever nothing wrote: a function
+    // that reads what it never wrote gives results that differ from the models.
+    gHooks->memPoisonBlocks(1);
 }
 
 const RBStringsProbeHooks &Probe() {

@@ -231,14 +231,16 @@ TEST(MemoryManager, ContentSurvivesGrowth) {
     memcpy(*h, "abcd", 4);
     SetHandleSize(h, 1 << 20);
     EXPECT_EQ(std::string(*h, 4), "abcd");
-    EXPECT_EQ((*h)[4], 0);
+    EXPECT_EQ((*h)[4], static_cast<char>(0xA5));  // the tests' pattern for bytes never written
     DisposeHandle(h);
 }
 
-// Large storage is handed from a disposed block to the next one and grows in place, so
-// bytes written through one block must never show through another block or a growth.
+// Large storage is handed from a disposed block to the next one and grows in place; with
+// the tests' pattern on, bytes written through one block must never show through another
+// block or a growth, or the pattern would miss bytes that a caller never wrote.
 TEST(MemoryManager, ReusedLargeStorageReadsAsNewStorage) {
     constexpr int32_t MiB = 1 << 20;
+    constexpr char kPattern = static_cast<char>(0xA5);
     auto filled = [](int32_t size, char byte) {
         Handle h = NewHandle(size);
         EXPECT_NE(h, nullptr);
@@ -256,7 +258,7 @@ TEST(MemoryManager, ReusedLargeStorageReadsAsNewStorage) {
         DisposeHandle(filled(40 * MiB, 'x'));
         Handle h = NewHandle(size);
         ASSERT_NE(h, nullptr);
-        EXPECT_TRUE(holds(h, 0, size + 1, 0)) << size;
+        EXPECT_TRUE(holds(h, 0, size + 1, kPattern)) << size;
         DisposeHandle(h);
     }
 
@@ -265,7 +267,7 @@ TEST(MemoryManager, ReusedLargeStorageReadsAsNewStorage) {
     SetHandleSize(inPlace, 9 * MiB);
     ASSERT_EQ(GetHandleSize(inPlace), 16 * MiB);
     EXPECT_TRUE(holds(inPlace, 0, 8 * MiB, 'x'));
-    EXPECT_TRUE(holds(inPlace, 8 * MiB, 16 * MiB + 1, 0));
+    EXPECT_TRUE(holds(inPlace, 8 * MiB, 16 * MiB + 1, kPattern));
     DisposeHandle(inPlace);
 
     Handle moving = filled(20 * MiB, 'y');  // grown into the storage of a disposed block
@@ -273,7 +275,7 @@ TEST(MemoryManager, ReusedLargeStorageReadsAsNewStorage) {
     SetHandleSize(moving, 21 * MiB);
     ASSERT_EQ(GetHandleSize(moving), 40 * MiB);
     EXPECT_TRUE(holds(moving, 0, 20 * MiB, 'y'));
-    EXPECT_TRUE(holds(moving, 20 * MiB, 40 * MiB + 1, 0));
+    EXPECT_TRUE(holds(moving, 20 * MiB, 40 * MiB + 1, kPattern));
     DisposeHandle(moving);
     EXPECT_EQ(MemLiveBlocks(), 0);
 }

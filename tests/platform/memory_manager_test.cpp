@@ -1,7 +1,8 @@
-// Large storage keeps a mark of how far any block may have written into it, and clears
-// only below it. Each case writes through one block and then reads a later block (or the
-// same one grown) over the same storage, which must show zeros wherever that block did
-// not write: a mark left too low shows the old bytes.
+// Storage moves and is handed on from block to block: each case writes through one block
+// and then reads the same one grown, or a later block over the same storage. A grown
+// block must keep every byte it held, and, with the test pattern on (as in every test),
+// show the pattern wherever it did not write: a byte that a caller could read without
+// having written it and that escaped the pattern would hide a caller's fault.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int32_t kMiB = 1 << 20;
+constexpr char kPattern = static_cast<char>(0xA5);
 
 Handle Filled(int32_t size, char byte) {
     Handle h = NewHandle(size);
@@ -28,38 +30,49 @@ bool Holds(Handle h, int32_t from, int32_t to, char byte) {
 
 }  // namespace
 
-TEST(MemoryManager, StorageHandedOnReadsAsZeroWhereverABlockHadWritten) {
-    // Written, then shrunk before disposal: the bytes past its last size are still there.
+TEST(MemoryManager, GrowthKeepsTheBytesAndPatternsTheRestOnEveryPath) {
+    MemPoisonBlocks(true);
+
+    // Small storage, grown by the C library.
+    Handle small = Filled(1000, 'a');
+    ASSERT_NE(small, nullptr);
+    SetHandleSize(small, 5000);
+    ASSERT_EQ(GetHandleSize(small), 5000);
+    EXPECT_TRUE(Holds(small, 0, 1000, 'a'));
+    EXPECT_TRUE(Holds(small, 1000, 5001, kPattern));
+    DisposeHandle(small);
+
+    // Written, then shrunk before disposal: its storage is handed on whole, patterned.
     Handle shrunk = Filled(40 * kMiB, 'x');
     ASSERT_NE(shrunk, nullptr);
     SetHandleSize(shrunk, 5 * kMiB);
     const Ptr kept = *shrunk;
     DisposeHandle(shrunk);
-    Handle next = NewHandle(24 * kMiB);
+    Handle next = NewHandle(20 * kMiB);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(*next, kept);  // the storage was handed on
-    EXPECT_TRUE(Holds(next, 0, 24 * kMiB + 1, 0));
+    EXPECT_TRUE(Holds(next, 0, 20 * kMiB + 1, kPattern));
+    // Grown within its room, over bytes that the earlier block wrote.
+    memset(*next, 'n', 20 * kMiB);
+    SetHandleSize(next, 20 * kMiB + 1);
+    ASSERT_EQ(GetHandleSize(next), 40 * kMiB);
+    EXPECT_EQ(*next, kept);
+    EXPECT_TRUE(Holds(next, 0, 20 * kMiB, 'n'));
+    EXPECT_TRUE(Holds(next, 20 * kMiB, 40 * kMiB + 1, kPattern));
     DisposeHandle(next);
 
-    // Written only after growing past its room (its pages moved to a longer mapping).
+    // Grown past its room: its pages move to a longer mapping.
     Handle grown = NewHandle(5 * kMiB);
     ASSERT_NE(grown, nullptr);
     memset(*grown, 'z', 5 * kMiB);
     SetHandleSize(grown, 5 * kMiB + 1);
     ASSERT_EQ(GetHandleSize(grown), 10 * kMiB);
     EXPECT_TRUE(Holds(grown, 0, 5 * kMiB, 'z'));
-    EXPECT_TRUE(Holds(grown, 5 * kMiB, 10 * kMiB + 1, 0));
-    memset(*grown, 'x', 10 * kMiB);
-    const Ptr moved = *grown;
+    EXPECT_TRUE(Holds(grown, 5 * kMiB, 10 * kMiB + 1, kPattern));
     DisposeHandle(grown);
-    next = NewHandle(8 * kMiB);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(*next, moved);
-    EXPECT_TRUE(Holds(next, 0, 8 * kMiB + 1, 0));
-    DisposeHandle(next);
 
     // A small block growing large moves into the storage of a disposed one.
-    Handle small = Filled(3 * kMiB, 'y');
+    small = Filled(3 * kMiB, 'y');
     ASSERT_NE(small, nullptr);
     Handle large = Filled(12 * kMiB, 'x');
     ASSERT_NE(large, nullptr);
@@ -69,7 +82,7 @@ TEST(MemoryManager, StorageHandedOnReadsAsZeroWhereverABlockHadWritten) {
     ASSERT_EQ(GetHandleSize(small), 6 * kMiB);
     EXPECT_EQ(*small, spare);
     EXPECT_TRUE(Holds(small, 0, 3 * kMiB, 'y'));
-    EXPECT_TRUE(Holds(small, 3 * kMiB, 6 * kMiB + 1, 0));
+    EXPECT_TRUE(Holds(small, 3 * kMiB, 6 * kMiB + 1, kPattern));
     DisposeHandle(small);
     EXPECT_EQ(MemLiveBlocks(), 0);
 }
