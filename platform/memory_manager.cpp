@@ -125,9 +125,9 @@ Ptr RemapStorage(Ptr data, size_t bytes) {
 // The storage of one disposed block of 4 MiB to 256 MiB is kept for the next large block
 // it fits. Fresh storage that large faults its pages in while the block is written, which
 // costs more than the work that fills them, while storage mapped already costs nothing.
-// Storage is taken only by a block that needs about half of it or more (the rounding to
-// large pages aside), so that a small block never holds a large spare,
-// while a block that has doubled once finds its room there the next time. The limit holds
+// Any large block that fits takes it, however much smaller: a block lives for one call,
+// the spare is held between calls all the same, and a block that starts small and grows,
+// as output does, then grows within pages that are there already. The limit holds
 // the threefold output of a 64 MiB input; while it is kept, the system may take its pages
 // back if memory runs short.
 constexpr size_t kSpareFrom = platform::kLargeBlock;
@@ -140,7 +140,7 @@ Ptr TakeSpare(size_t bytes) {
     Ptr spare = gSpare.exchange(nullptr, std::memory_order_acquire);
     if (spare == nullptr) return nullptr;
     const size_t room = RoomOf(spare);
-    if (room >= bytes && room / 2 <= bytes + kLargePage) return spare;
+    if (room >= bytes) return spare;
     Unmap(spare);
     return nullptr;
 }

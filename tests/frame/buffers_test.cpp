@@ -270,12 +270,12 @@ TEST(MemoryManager, ReusedLargeStorageReadsAsNewStorage) {
     EXPECT_TRUE(holds(inPlace, 8 * MiB, 16 * MiB + 1, kPattern));
     DisposeHandle(inPlace);
 
-    Handle moving = filled(20 * MiB, 'y');  // grown into the storage of a disposed block
+    Handle moving = filled(3 * MiB, 'y');  // grown into the storage of a disposed block
     DisposeHandle(filled(64 * MiB, 'x'));
     SetHandleSize(moving, 21 * MiB);
-    ASSERT_EQ(GetHandleSize(moving), 40 * MiB);
-    EXPECT_TRUE(holds(moving, 0, 20 * MiB, 'y'));
-    EXPECT_TRUE(holds(moving, 20 * MiB, 40 * MiB + 1, kPattern));
+    ASSERT_EQ(GetHandleSize(moving), 21 * MiB);
+    EXPECT_TRUE(holds(moving, 0, 3 * MiB, 'y'));
+    EXPECT_TRUE(holds(moving, 3 * MiB, 21 * MiB + 1, kPattern));
     DisposeHandle(moving);
     EXPECT_EQ(MemLiveBlocks(), 0);
 }

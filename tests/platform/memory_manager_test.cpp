@@ -61,7 +61,10 @@ TEST(MemoryManager, GrowthKeepsTheBytesAndPatternsTheRestOnEveryPath) {
     EXPECT_TRUE(Holds(next, 20 * kMiB, 40 * kMiB + 1, kPattern));
     DisposeHandle(next);
 
-    // Grown past its room: its pages move to a longer mapping.
+    // Grown past its room: its pages move to a longer mapping (the spare held elsewhere,
+    // so that the block is fresh storage of its own size).
+    Handle holder = NewHandle(8 * kMiB);
+    ASSERT_NE(holder, nullptr);
     Handle grown = NewHandle(5 * kMiB);
     ASSERT_NE(grown, nullptr);
     memset(*grown, 'z', 5 * kMiB);
@@ -70,6 +73,21 @@ TEST(MemoryManager, GrowthKeepsTheBytesAndPatternsTheRestOnEveryPath) {
     EXPECT_TRUE(Holds(grown, 0, 5 * kMiB, 'z'));
     EXPECT_TRUE(Holds(grown, 5 * kMiB, 10 * kMiB + 1, kPattern));
     DisposeHandle(grown);
+    DisposeHandle(holder);
+
+    // A block far smaller than the spare takes it, and grows within it where it lies.
+    Handle big = Filled(64 * kMiB, 'b');
+    ASSERT_NE(big, nullptr);
+    const Ptr bigStorage = *big;
+    DisposeHandle(big);
+    Handle start = Filled(4 * kMiB, 's');
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(*start, bigStorage);
+    SetHandleSize(start, 32 * kMiB);
+    EXPECT_EQ(*start, bigStorage);
+    EXPECT_TRUE(Holds(start, 0, 4 * kMiB, 's'));
+    EXPECT_TRUE(Holds(start, 4 * kMiB, 32 * kMiB + 1, kPattern));
+    DisposeHandle(start);
 
     // A small block growing large moves into the storage of a disposed one.
     small = Filled(3 * kMiB, 'y');
