@@ -12,7 +12,6 @@
 
 #include "devhost/devhost.h"
 #include "devhost/internal.h"
-#include "platform/large_pages.h"
 
 namespace devhost {
 namespace {
@@ -62,7 +61,6 @@ HostString ConvertUnicodeString(std::string_view text, uint32_t from, uint32_t t
     const size_t room = internal::UnicodeRoom(text.size(), from, to);
     auto *storage = static_cast<unsigned char *>(std::malloc(room + 2));
     if (storage == nullptr) return nullptr;
-    platform::AskForLargePages(storage, room + 2);
     size_t written = 0;
     switch (internal::ConvertUnicodeInto(text, from, to, storage + 1, room, &written)) {
         case internal::UnicodeResult::Done: break;

@@ -22,7 +22,6 @@
 
 #include "devhost/devhost.h"
 #include "devhost/internal.h"
-#include "platform/large_pages.h"
 
 namespace devhost {
 namespace {
@@ -226,7 +225,6 @@ void DropBlock(unsigned char *block, size_t bytes) {
         std::free(block);
         return;
     }
-    platform::LetSystemReclaim(block, bytes);
     internal::HostGuard guard(internal::HostLock());
     std::free(gSpare);
     gSpare = block;
@@ -363,7 +361,6 @@ HostString NewString(std::string_view bytes, uint32_t encoding) {
     if (block == nullptr) return nullptr;
     const uintptr_t from = reinterpret_cast<uintptr_t>(bytes.data());
     unsigned char *storage = block + ((from - 1 - reinterpret_cast<uintptr_t>(block)) & slack);
-    platform::AskForLargePages(storage, bytes.size() + 2);
     storage[0] = 0;
     if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
     storage[bytes.size() + 1] = 0;

@@ -7,8 +7,7 @@
 
 // Zero-filled, like calloc; nil when memory is short (or a test made it fail).
 void *HeapCalloc(size_t count, size_t size);
-// Not zero-filled, for a block that is written whole before it is read. A large one may
-// be the large block freed last, kept for reuse.
+// Not zero-filled, for a block that is written whole before it is read.
 void *HeapAlloc(size_t size);
 void HeapFree(void *block);  // nil is allowed
 

@@ -1,18 +1,18 @@
-// Relocatable blocks over the C heap, and over mappings of their own for large storage. A
-// Handle is the address of a block record's first field, its master pointer, as on the
-// Mac: code that holds the Handle follows the block when it moves. Storage grows to at
-// least twice its old size, so a caller that grows in fixed steps reallocates only a
-// logarithmic number of times; GetHandleSize reports what is really held.
+// Relocatable blocks over the C heap. A Handle is the address of a block record's first
+// field, its master pointer, as on the Mac: code that holds the Handle follows the block
+// when it moves. Storage grows to at least twice its old size, so a caller that grows in
+// fixed steps reallocates only a logarithmic number of times; GetHandleSize reports what
+// is really held.
+//
+// Nothing is kept between blocks: disposed storage goes straight back to the C library,
+// whose own policy (set by the host, if it likes) decides what stays resident. Its
+// realloc already moves a large block by remapping its pages rather than copying them.
 #include "platform/memory_manager.h"
-
-#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/large_pages.h"
 
 namespace {
 
@@ -20,7 +20,6 @@ struct Block {
     Ptr data;  // must stay first: a Handle points here
     int32_t size;
     int32_t locks;
-    bool mapped;  // large storage: a mapping of its own (below), else the C heap's
 };
 
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
@@ -39,19 +38,6 @@ bool RequestFails() {
 
 Block *BlockOf(Handle h) { return reinterpret_cast<Block *>(h); }
 
-constexpr size_t kLargePage = platform::kLargePage;
-
-// Large storage is a mapping of whole large pages that begins on a large-page boundary,
-// so that it can grow by moving its page tables rather than its bytes (mremap), and its
-// large pages move whole. The record at its start says how long it is.
-struct Mapping {
-    size_t length;  // of the whole mapping, record included
-};
-constexpr size_t kRecord = 64;  // keeps the storage on a cache line of its own
-
-Mapping *MappingOf(Ptr data) { return reinterpret_cast<Mapping *>(data - kRecord); }
-size_t RoomOf(Ptr data) { return MappingOf(data)->length - kRecord; }
-
 // As on the Mac, a new block and the part a block grows by hold whatever the storage
 // held: every caller writes before it reads. The test build can fill them with a pattern
 // instead, so that a caller who reads what it never wrote shows in its results.
@@ -62,146 +48,6 @@ void Poison(Ptr data, size_t from, size_t to) {
     if (gPoison.load(kRelaxed) && to > from) memset(data + from, kPoison, to - from);
 }
 
-// The length of a mapping for storage of bytes; 0 when there is no such length.
-size_t LengthFor(size_t bytes) {
-    if (bytes > SIZE_MAX - kRecord - 2 * kLargePage) return 0;
-    return (bytes + kRecord + kLargePage - 1) & ~(kLargePage - 1);
-}
-
-// A fresh mapping of length bytes on a large-page boundary, or nil.
-void *MapAligned(size_t length) {
-    const size_t reserved = length + kLargePage;
-    void *p = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t start = (at + kLargePage - 1) & ~(kLargePage - 1);
-    if (start > at) munmap(p, start - at);
-    munmap(reinterpret_cast<void *>(start + length), kLargePage - (start - at));
-    platform::AskForLargePages(reinterpret_cast<void *>(start), length);
-    return reinterpret_cast<void *>(start);
-}
-
-// Fresh large storage of at least bytes, or nil.
-Ptr MapStorage(size_t bytes) {
-    const size_t length = LengthFor(bytes);
-    void *p = length != 0 ? MapAligned(length) : nullptr;
-    if (p == nullptr) return nullptr;
-    Mapping *m = static_cast<Mapping *>(p);
-    m->length = length;
-    return static_cast<Ptr>(p) + kRecord;
-}
-
-void Unmap(Ptr data) { munmap(MappingOf(data), MappingOf(data)->length); }
-
-// The storage grown to at least bytes, its pages moved rather than copied, or nil where
-// the system cannot (the storage is then as it was). It grows where it lies if the
-// addresses after it are free, else moves onto a fresh place on a large-page boundary.
-Ptr RemapStorage(Ptr data, size_t bytes) {
-#if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
-    Mapping *m = MappingOf(data);
-    const size_t old = m->length;
-    const size_t length = LengthFor(bytes);
-    if (length == 0) return nullptr;
-    void *p = mremap(m, old, length, 0);
-    if (p == MAP_FAILED) {
-        void *to = MapAligned(length);  // a place held for the move, which replaces it
-        if (to == nullptr) return nullptr;
-        p = mremap(m, old, length, MREMAP_MAYMOVE | MREMAP_FIXED, to);
-        if (p == MAP_FAILED) {
-            munmap(to, length);
-            return nullptr;
-        }
-    }
-    platform::AskForLargePages(p, length);
-    static_cast<Mapping *>(p)->length = length;
-    return static_cast<Ptr>(p) + kRecord;
-#else
-    (void)data;
-    (void)bytes;
-    return nullptr;
-#endif
-}
-
-// The storage of one disposed block of 4 MiB to 256 MiB is kept for the next large block
-// it fits. Fresh storage that large faults its pages in while the block is written, which
-// costs more than the work that fills them, while storage mapped already costs nothing.
-// Any large block that fits takes it, however much smaller: a block lives for one call,
-// the spare is held between calls all the same, and a block that starts small and grows,
-// as output does, then grows within pages that are there already. The limit holds
-// the threefold output of a 64 MiB input; while it is kept, the system may take its pages
-// back if memory runs short.
-constexpr size_t kSpareFrom = platform::kLargeBlock;
-constexpr size_t kSpareUpTo = size_t{256} << 20;
-std::atomic<Ptr> gSpare{nullptr};
-
-// Large storage of at least bytes, the spare if it fits, or nil; its contents are undefined.
-Ptr TakeSpare(size_t bytes) {
-    if (gSpare.load(kRelaxed) == nullptr) return nullptr;
-    Ptr spare = gSpare.exchange(nullptr, std::memory_order_acquire);
-    if (spare == nullptr) return nullptr;
-    const size_t room = RoomOf(spare);
-    if (room >= bytes) return spare;
-    Unmap(spare);
-    return nullptr;
-}
-
-Ptr LargeStorage(size_t bytes) {
-    Ptr spare = TakeSpare(bytes);
-    return spare != nullptr ? spare : MapStorage(bytes);
-}
-
-void GiveBack(Ptr data, bool mapped) {
-    if (!mapped) {
-        free(data);
-        return;
-    }
-    if (RoomOf(data) <= kSpareUpTo) {
-        // The storage kept before, if any, is unmapped instead.
-        platform::LetSystemReclaim(data, RoomOf(data));
-        data = gSpare.exchange(data, std::memory_order_acq_rel);
-        if (data == nullptr) return;
-    }
-    Unmap(data);
-}
-
-// Storage of bytes for block, or nil.
-Ptr NewStorage(Block *block, size_t bytes) {
-    block->mapped = bytes >= kSpareFrom;
-    Ptr storage = block->mapped ? LargeStorage(bytes) : static_cast<Ptr>(malloc(bytes));
-    if (storage != nullptr) Poison(storage, 0, bytes);
-    return storage;
-}
-
-// The storage of a block grown from size to target bytes, its first size bytes kept, or
-// nil (the old storage kept) when memory is short. Large storage grows in place where
-// its room allows, else its mapping grows; where the system cannot, it moves into the
-// spare or fresh storage. Small storage growing large moves into large storage.
-Ptr GrownStorage(Block *block, int64_t target) {
-    Ptr data = block->data;
-    const size_t size = static_cast<size_t>(block->size);
-    const size_t bytes = static_cast<size_t>(target) + 1;
-    Ptr grown = nullptr;
-    if (bytes < kSpareFrom && !block->mapped) {
-        grown = static_cast<Ptr>(realloc(data, bytes));
-    } else if (block->mapped && RoomOf(data) >= bytes) {
-        grown = data;
-    } else if (block->mapped) {
-        grown = RemapStorage(data, bytes);
-    }
-    if (grown != nullptr) {
-        Poison(grown, size, bytes);
-        return grown;
-    }
-    if (bytes < kSpareFrom && !block->mapped) return nullptr;
-    Ptr moved = LargeStorage(bytes);
-    if (moved == nullptr) return nullptr;
-    memcpy(moved, data, size);
-    Poison(moved, size, bytes);
-    GiveBack(data, block->mapped);
-    block->mapped = true;
-    return moved;
-}
-
 }  // namespace
 
 Handle NewHandle(int32_t size) {
@@ -210,11 +56,13 @@ Handle NewHandle(int32_t size) {
     Block *block = static_cast<Block *>(malloc(sizeof(Block)));
     if (block == nullptr) return nullptr;
     // One spare byte, so that a block of size 0 still has storage of its own.
-    block->data = NewStorage(block, static_cast<size_t>(size) + 1);
+    const size_t bytes = static_cast<size_t>(size) + 1;
+    block->data = static_cast<Ptr>(malloc(bytes));
     if (block->data == nullptr) {
         free(block);
         return nullptr;
     }
+    Poison(block->data, 0, bytes);
     block->size = size;
     block->locks = 0;
     gLive.fetch_add(1, kRelaxed);
@@ -230,11 +78,13 @@ void SetHandleSize(Handle h, int32_t size) {
         return;
     }
     if (block->locks > 0 || RequestFails()) return;  // a locked block cannot move
-    int64_t grown = static_cast<int64_t>(block->size) * 2;
-    int64_t target = grown > size ? grown : size;
+    const int64_t doubled = static_cast<int64_t>(block->size) * 2;
+    int64_t target = doubled > size ? doubled : size;
     if (target > INT32_MAX) target = INT32_MAX;
-    Ptr data = GrownStorage(block, target);
-    if (data == nullptr) return;
+    const size_t bytes = static_cast<size_t>(target) + 1;
+    Ptr data = static_cast<Ptr>(realloc(block->data, bytes));
+    if (data == nullptr) return;  // the old storage is kept whole
+    Poison(data, static_cast<size_t>(block->size), bytes);
     block->data = data;
     block->size = static_cast<int32_t>(target);
 }
@@ -252,7 +102,7 @@ void HUnlock(Handle h) {
 void DisposeHandle(Handle h) {
     if (h == nullptr) return;
     Block *block = BlockOf(h);
-    GiveBack(block->data, block->mapped);
+    free(block->data);
     free(block);
     gLive.fetch_sub(1, kRelaxed);
 }

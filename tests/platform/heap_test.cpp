@@ -1,42 +1,35 @@
-// The heap's spare block: a large freed block serves the next large request that it
-// fits, however much smaller, without being filled, and never a zero-filled or a small
-// one.
+// The heap's contract: HeapCalloc's blocks read as zeros even over storage a freed block
+// dirtied, every block is counted live until it is freed, and the failure switch counts
+// every kind of request.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "platform/heap.h"
 
-TEST(Heap, KeepsALargeFreedBlockForTheNextUnfilledRequestThatFitsIt) {
+TEST(Heap, ZeroFilledBlocksAreZerosOverDirtiedStorage) {
     constexpr size_t kMiB = size_t{1} << 20;
-    constexpr size_t kLarge = 40 * kMiB;
     const int32_t live = HeapLiveBlocks();
-    auto *a = static_cast<unsigned char *>(HeapAlloc(kLarge));
-    ASSERT_NE(a, nullptr);
-    memset(a, 0xAB, kLarge);
-    HeapFree(a);
-
-    // Zero-filled requests and small ones come fresh.
-    auto *zeros = static_cast<unsigned char *>(HeapCalloc(kLarge, 1));
-    ASSERT_NE(zeros, nullptr);
-    EXPECT_NE(zeros, a);
-    EXPECT_EQ(zeros[0] | zeros[kLarge / 2] | zeros[kLarge - 1], 0);
-    void *small = HeapAlloc(kMiB);
-    EXPECT_NE(small, a);
-    HeapFree(small);
-
-    void *again = HeapAlloc(kLarge - 100);
-    EXPECT_EQ(again, a);
-    EXPECT_EQ(HeapLiveBlocks(), live + 2);
-    HeapFree(again);
-    HeapFree(zeros);  // now the spare; a goes back to the C library
-
-    // A request far smaller than the spare, but large, takes it too.
-    void *big = HeapAlloc(3 * kLarge);
-    ASSERT_NE(big, nullptr);
-    HeapFree(big);
-    void *smaller = HeapAlloc(kLarge - 100);
-    EXPECT_EQ(smaller, big);
-    HeapFree(smaller);
+    for (size_t size : {size_t{64}, kMiB, 40 * kMiB}) {
+        SCOPED_TRACE(size);
+        auto *dirty = static_cast<unsigned char *>(HeapAlloc(size));
+        ASSERT_NE(dirty, nullptr);
+        memset(dirty, 0xAB, size);
+        EXPECT_EQ(HeapLiveBlocks(), live + 1);
+        HeapFree(dirty);
+        auto *zeros = static_cast<unsigned char *>(HeapCalloc(size, 1));
+        ASSERT_NE(zeros, nullptr);
+        bool allZero = true;
+        for (size_t i = 0; i < size; ++i) allZero &= zeros[i] == 0;
+        EXPECT_TRUE(allZero);
+        HeapFree(zeros);
+        EXPECT_EQ(HeapLiveBlocks(), live);
+    }
+    const int32_t requests = HeapRequests();
+    HeapFailAt(1);
+    EXPECT_EQ(HeapAlloc(16), nullptr);
+    HeapFailAt(1);
+    EXPECT_EQ(HeapCalloc(16, 1), nullptr);
+    EXPECT_EQ(HeapRequests() - requests, 2);
     EXPECT_EQ(HeapLiveBlocks(), live);
 }

@@ -1,11 +1,12 @@
-// Storage moves and is handed on from block to block: each case writes through one block
-// and then reads the same one grown, or a later block over the same storage. A grown
-// block must keep every byte it held, and, with the test pattern on (as in every test),
-// show the pattern wherever it did not write: a byte that a caller could read without
-// having written it and that escaped the pattern would hide a caller's fault.
+// The Memory Manager's contract: a block holds at least what was asked, growth keeps
+// every byte held and costs amortised constant time per byte, a locked block never moves,
+// and, with the test pattern on (as in every test), storage a caller never wrote reads as
+// the pattern, even where it is storage that an earlier block wrote. A byte that escaped
+// the pattern would hide a caller who reads what it never wrote.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/memory_manager.h"
 
@@ -30,77 +31,90 @@ bool Holds(Handle h, int32_t from, int32_t to, char byte) {
 
 }  // namespace
 
+TEST(MemoryManager, SizesAskedForAreHeldAndLockedBlocksStay) {
+    Handle h = NewHandle(10);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetHandleSize(h), 10);
+    for (int32_t size : {11, 100, 5000, 5}) {
+        SetHandleSize(h, size);
+        EXPECT_GE(GetHandleSize(h), size);
+        if (size < 10) {
+            EXPECT_EQ(GetHandleSize(h), size);  // shrinking is exact
+        }
+    }
+    HLock(h);
+    SetHandleSize(h, 100000);  // a locked block cannot move
+    EXPECT_EQ(GetHandleSize(h), 5);
+    HUnlock(h);
+    SetHandleSize(h, -1);
+    EXPECT_EQ(GetHandleSize(h), 5);
+    DisposeHandle(h);
+    EXPECT_EQ(NewHandle(-1), nullptr);
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
+// A caller that grows a block one byte at a time, as output written a unit at a time
+// does, asks the system for storage only a logarithmic number of times.
+TEST(MemoryManager, GrowthInSmallStepsTakesFewRequests) {
+    Handle h = NewHandle(0);
+    ASSERT_NE(h, nullptr);
+    const int32_t requests = MemRequests();
+    for (int32_t size = 1; size <= kMiB; ++size) {
+        if (GetHandleSize(h) < size) SetHandleSize(h, size);
+        ASSERT_GE(GetHandleSize(h), size);
+    }
+    EXPECT_LE(MemRequests() - requests, 2 * 21);
+    DisposeHandle(h);
+}
+
 TEST(MemoryManager, GrowthKeepsTheBytesAndPatternsTheRestOnEveryPath) {
-    MemPoisonBlocks(true);
+    struct Case {
+        const char *name;
+        int32_t written;  // bytes written before growth
+        int32_t shrunk;   // the size the block is shrunk to before growth (0: none)
+        int32_t grown;
+    };
+    // Small storage, storage the C library maps on its own, small storage growing into a
+    // mapping, and a block shrunk before it grows again over bytes it wrote.
+    const Case cases[] = {
+        {"small", 1000, 0, 5000},
+        {"large", 5 * kMiB, 0, 5 * kMiB + 1},
+        {"small into large", 3000, 0, 40 * kMiB},
+        {"shrunk, then grown over written bytes", 48 * kMiB, 8 * kMiB, 9 * kMiB},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle h = Filled(c.written, 'w');
+        ASSERT_NE(h, nullptr);
+        const int32_t kept = c.shrunk != 0 ? c.shrunk : c.written;
+        if (c.shrunk != 0) SetHandleSize(h, c.shrunk);
+        SetHandleSize(h, c.grown);
+        const int32_t held = GetHandleSize(h);
+        ASSERT_GE(held, c.grown);
+        EXPECT_TRUE(Holds(h, 0, kept, 'w'));
+        EXPECT_TRUE(Holds(h, kept, held + 1, kPattern));
+        DisposeHandle(h);
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
 
-    // Small storage, grown by the C library.
-    Handle small = Filled(1000, 'a');
-    ASSERT_NE(small, nullptr);
-    SetHandleSize(small, 5000);
-    ASSERT_EQ(GetHandleSize(small), 5000);
-    EXPECT_TRUE(Holds(small, 0, 1000, 'a'));
-    EXPECT_TRUE(Holds(small, 1000, 5001, kPattern));
-    DisposeHandle(small);
-
-    // Written, then shrunk before disposal: its storage is handed on whole, patterned.
-    Handle shrunk = Filled(40 * kMiB, 'x');
-    ASSERT_NE(shrunk, nullptr);
-    SetHandleSize(shrunk, 5 * kMiB);
-    const Ptr kept = *shrunk;
-    DisposeHandle(shrunk);
-    Handle next = NewHandle(20 * kMiB);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(*next, kept);  // the storage was handed on
-    EXPECT_TRUE(Holds(next, 0, 20 * kMiB + 1, kPattern));
-    // Grown within its room, over bytes that the earlier block wrote.
-    memset(*next, 'n', 20 * kMiB);
-    SetHandleSize(next, 20 * kMiB + 1);
-    ASSERT_EQ(GetHandleSize(next), 40 * kMiB);
-    EXPECT_EQ(*next, kept);
-    EXPECT_TRUE(Holds(next, 0, 20 * kMiB, 'n'));
-    EXPECT_TRUE(Holds(next, 20 * kMiB, 40 * kMiB + 1, kPattern));
-    DisposeHandle(next);
-
-    // Grown past its room: its pages move to a longer mapping (the spare held elsewhere,
-    // so that the block is fresh storage of its own size).
-    Handle holder = NewHandle(8 * kMiB);
-    ASSERT_NE(holder, nullptr);
-    Handle grown = NewHandle(5 * kMiB);
-    ASSERT_NE(grown, nullptr);
-    memset(*grown, 'z', 5 * kMiB);
-    SetHandleSize(grown, 5 * kMiB + 1);
-    ASSERT_EQ(GetHandleSize(grown), 10 * kMiB);
-    EXPECT_TRUE(Holds(grown, 0, 5 * kMiB, 'z'));
-    EXPECT_TRUE(Holds(grown, 5 * kMiB, 10 * kMiB + 1, kPattern));
-    DisposeHandle(grown);
-    DisposeHandle(holder);
-
-    // A block far smaller than the spare takes it, and grows within it where it lies.
-    Handle big = Filled(64 * kMiB, 'b');
-    ASSERT_NE(big, nullptr);
-    const Ptr bigStorage = *big;
-    DisposeHandle(big);
-    Handle start = Filled(4 * kMiB, 's');
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(*start, bigStorage);
-    SetHandleSize(start, 32 * kMiB);
-    EXPECT_EQ(*start, bigStorage);
-    EXPECT_TRUE(Holds(start, 0, 4 * kMiB, 's'));
-    EXPECT_TRUE(Holds(start, 4 * kMiB, 32 * kMiB + 1, kPattern));
-    DisposeHandle(start);
-
-    // A small block growing large moves into the storage of a disposed one.
-    small = Filled(3 * kMiB, 'y');
-    ASSERT_NE(small, nullptr);
-    Handle large = Filled(12 * kMiB, 'x');
-    ASSERT_NE(large, nullptr);
-    const Ptr spare = *large;
-    DisposeHandle(large);
-    SetHandleSize(small, 3 * kMiB + 1);
-    ASSERT_EQ(GetHandleSize(small), 6 * kMiB);
-    EXPECT_EQ(*small, spare);
-    EXPECT_TRUE(Holds(small, 0, 3 * kMiB, 'y'));
-    EXPECT_TRUE(Holds(small, 3 * kMiB, 6 * kMiB + 1, kPattern));
-    DisposeHandle(small);
+// The C library hands freed storage to the next block; the pattern must cover it all.
+TEST(MemoryManager, StorageOfADisposedBlockReadsAsNewStorage) {
+    for (int32_t size : {40 * kMiB, 24 * kMiB, 5 * kMiB, 100}) {
+        SCOPED_TRACE(size);
+        DisposeHandle(Filled(40 * kMiB, 'x'));
+        Handle h = NewHandle(size);
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(Holds(h, 0, size + 1, kPattern));
+        DisposeHandle(h);
+    }
+    Handle moving = Filled(3 * kMiB, 'y');
+    ASSERT_NE(moving, nullptr);
+    DisposeHandle(Filled(64 * kMiB, 'x'));
+    SetHandleSize(moving, 21 * kMiB);
+    ASSERT_GE(GetHandleSize(moving), 21 * kMiB);
+    EXPECT_TRUE(Holds(moving, 0, 3 * kMiB, 'y'));
+    EXPECT_TRUE(Holds(moving, 3 * kMiB, GetHandleSize(moving) + 1, kPattern));
+    DisposeHandle(moving);
     EXPECT_EQ(MemLiveBlocks(), 0);
 }
