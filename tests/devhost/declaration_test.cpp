@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devhost/devhost.h"
-#include "frame/method_table.h"
+#include "plugin/method_table.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/reference_table.h"
-#include "frame/method_table.h"
+#include "plugin/method_table.h"
 #include "tests/harness.h"
 
 namespace {

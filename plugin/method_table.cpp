@@ -1,7 +1,7 @@
 // The registration table: one record per declaration, in the order the host is given
 // them. The host keeps the addresses of the records and of their texts, so the table is
 // constant and lives as long as the plug-in.
-#include "frame/method_table.h"
+#include "plugin/method_table.h"
 
 #include "bytes/bytes.h"
 #include "charsets/charsets.h"

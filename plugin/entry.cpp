@@ -1,6 +1,6 @@
 // The plug-in's one export. The host calls it once at load, before anything else.
 #include "frame/host.h"
-#include "frame/method_table.h"
+#include "plugin/method_table.h"
 
 #include <cstdlib>
 #include <ctime>

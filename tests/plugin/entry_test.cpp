@@ -13,7 +13,7 @@
 
 #include "devhost/devhost.h"
 #include "frame/host.h"
-#include "frame/method_table.h"
+#include "plugin/method_table.h"
 #include "tests/harness.h"
 
 namespace {
