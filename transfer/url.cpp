@@ -496,13 +496,15 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
         const __m256i packed = _mm256_shuffle_epi8(
             decoded, _mm256_inserti128_si256(_mm256_castsi128_si256(UrlCompactHalf(k0, k1)), UrlCompactHalf(k2, k3), 1));
         const __m128i half0 = _mm256_castsi256_si128(packed), half1 = _mm256_extracti128_si256(packed, 1);
+        // w has no alignment: the high eights go through the integer store made for any
+        // address, not a store of a double, which claims eight-byte alignment.
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), half0);
         w += kCompactLanes.count[k0];
-        _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(half0));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_unpackhi_epi64(half0, half0));
         w += kCompactLanes.count[k1];
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), half1);
         w += kCompactLanes.count[k2];
-        _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(half1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_unpackhi_epi64(half1, half1));
         w += kCompactLanes.count[k3];
         skip = (percents >> 30 & 1) + 2 * (percents >> 31 & 1);
         i += 32;
@@ -532,7 +534,7 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
                                                 UrlCompactHalf(~digits & 0xFF, ~digits >> 8 & 0xFF));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), packed);
         w += kCompactLanes.count[~digits & 0xFF];
-        _mm_storeh_pd(reinterpret_cast<double *>(w), _mm_castsi128_pd(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_unpackhi_epi64(packed, packed));
         w += kCompactLanes.count[~digits >> 8 & 0xFF];
         skip = (percents >> 14 & 1) + 2 * (percents >> 15 & 1);
         i += 16;
