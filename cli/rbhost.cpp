@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,8 @@ int Fail(const std::string &message) {
 // A string argument as read from the command line.
 struct StringArg {
     bool isNil = false;
+    bool notUtf8 = false;
+    bool lossy = false;
     std::string bytes;
     uint32_t encoding = EncodingUTF8;
 };
@@ -169,18 +172,25 @@ size_t Distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-// "; did you mean NAME?" for the nearest function name within a few edits, else "".
-std::string Suggestion(std::string_view name) {
-    const char *best = nullptr;
+// "; did you mean NAME?" for the nearest other name within a few edits, else "". A call
+// looks among what the plug-in registered, describe among the reference's names.
+std::string Suggestion(std::string_view name, bool registered) {
+    std::vector<std::string_view> names;
+    if (registered) {
+        for (const devhost::Declaration &d : devhost::Registrations()) names.push_back(d.name);
+    } else {
+        for (const rbhost::FunctionDoc &f : rbhost::kFunctions) names.push_back(f.name);
+    }
+    std::string_view best;
     size_t bestDistance = 4;
-    for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
-        size_t d = Distance(name, f.name);
-        if (d < bestDistance) {
-            best = f.name;
+    for (std::string_view candidate : names) {
+        size_t d = Distance(name, candidate);
+        if (d > 0 && d < bestDistance) {
+            best = candidate;
             bestDistance = d;
         }
     }
-    return best ? std::string("; did you mean ") + best + "?" : std::string();
+    return best.empty() ? std::string() : "; did you mean " + std::string(best) + "?";
 }
 
 std::string EncodingText(uint32_t encoding) {
@@ -257,43 +267,86 @@ bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
     return ok;
 }
 
-// The string an argument names in a script ($NAME), if any; the host string stays the
-// script's.
-using NamedStrings = std::map<std::string, HostString>;
+// What a script keeps under a name ($NAME): a string (which the script owns), an integer
+// or a boolean.
+using NamedValues = std::map<std::string, devhost::Value>;
+
+// Removes prefix from the start of *text, in any case; false if it is not there.
+bool TakePrefix(std::string_view *text, std::string_view prefix) {
+    if (text->size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = (*text)[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != prefix[i]) return false;
+    }
+    text->remove_prefix(prefix.size());
+    return true;
+}
+
+// Whether bytes are well-formed UTF-8 as the host reads it: no overlong form, no
+// surrogate, nothing above U+10FFFF.
+bool IsUtf8(std::string_view bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        // Eight bytes of ASCII at a time: most text is mostly ASCII.
+        uint64_t word;
+        if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len == 0 || n - i < len) return false;
+        // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+        const unsigned char c = p[i + 1];
+        const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        if (c < low || c > high) return false;
+        for (size_t k = 2; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += len;
+    }
+    return true;
+}
 
 // Reads one string argument:
 //   [ENCODING:] then hex:DIGITS | raw:@PATH | raw:- | text:TEXT | nil | - | @PATH | TEXT
-// hex: and raw: give bytes as they are, tagged with the encoding; the others give UTF-8
-// text converted into it. *lossy is set when the conversion could not keep every
-// character.
-bool ParseString(std::string_view text, StringArg *out, bool *lossy, std::string *error) {
+// with every prefix in any case. hex: and raw: give bytes as they are, tagged with the
+// encoding; the others give UTF-8 text converted into it, and binary: the bytes as they
+// are, tagged Unknown. For text, out->notUtf8 is set when it was not UTF-8 (and so passed
+// unchanged into UTF-8, or with '?' or U+FFFD into another encoding), and out->lossy when
+// the conversion could not keep every character.
+bool ParseString(std::string_view text, StringArg *out, std::string *error) {
     std::optional<uint32_t> tag;
     for (const Prefix &p : kPrefixes) {
-        if (StartsWith(text, p.text)) {
+        if (TakePrefix(&text, p.text)) {
             tag = p.encoding;
-            text.remove_prefix(std::strlen(p.text));
             break;
         }
     }
     const uint32_t encoding = tag.value_or(EncodingUTF8);
     out->encoding = encoding;
     std::string bytes;
-    if (StartsWith(text, "hex:")) {
-        if (!ParseHex(text.substr(4), &out->bytes)) {
-            *error = "bad hex '" + std::string(text.substr(4)) + "'";
+    if (TakePrefix(&text, "hex:")) {
+        if (!ParseHex(text, &out->bytes)) {
+            *error = "bad hex '" + std::string(text) + "'";
             return false;
         }
         return true;
     }
-    if (StartsWith(text, "raw:")) {
-        text.remove_prefix(4);
+    if (TakePrefix(&text, "raw:")) {
         if (text == "-") return StandardInput(&out->bytes, error);
         if (StartsWith(text, "@")) return ReadFile(std::string(text.substr(1)), &out->bytes, error);
         *error = "raw: goes before @PATH or - (for bytes written out, use hex:)";
         return false;
     }
-    if (StartsWith(text, "text:")) {
-        bytes = std::string(text.substr(5));
+    if (TakePrefix(&text, "text:")) {
+        bytes = std::string(text);
     } else if (text == "nil" && !tag) {
         out->isNil = true;
         return true;
@@ -303,6 +356,15 @@ bool ParseString(std::string_view text, StringArg *out, bool *lossy, std::string
         if (!ReadFile(std::string(text.substr(1)), &bytes, error)) return false;
     } else {
         bytes = std::string(text);
+    }
+    if (encoding == EncodingUnknown) {
+        out->bytes = std::move(bytes);
+        return true;
+    }
+    out->notUtf8 = !IsUtf8(bytes);
+    if (encoding == EncodingUTF8) {
+        out->bytes = std::move(bytes);
+        return true;
     }
     if (encoding == EncodingUTF32 && bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) / 4) {
         *error = "argument longer than a host string can be once converted";
@@ -314,12 +376,25 @@ bool ParseString(std::string_view text, StringArg *out, bool *lossy, std::string
         *error = "argument longer than a host string can be once converted";
         return false;
     }
-    if (encoding != EncodingUTF8 && encoding != EncodingUnknown) {
-        // Text that does not come back as it went in lost characters on the way: '?' or
-        // U+FFFD took their place (or the input was not UTF-8 to begin with).
-        *lossy = devhost::ConvertBytes(out->bytes, encoding, EncodingUTF8) != bytes;
-    }
+    // Text that does not come back as it went in lost characters on the way: '?' or
+    // U+FFFD took their place.
+    if (!out->notUtf8) out->lossy = devhost::ConvertBytes(out->bytes, encoding, EncodingUTF8) != bytes;
     return true;
+}
+
+// The note for a string argument that did not reach the function as the text written.
+std::optional<std::string> ArgumentNote(const std::string &where, const StringArg &a) {
+    const std::string target = EncodingText(a.encoding);
+    if (a.notUtf8 && a.encoding == EncodingUTF8) {
+        return where + ": the bytes are not UTF-8 and pass as they are, tagged UTF8 (binary: tags bytes Unknown, "
+                       "and ENC:raw: tags them with another encoding)";
+    }
+    if (a.notUtf8) {
+        return where + ": the bytes are not UTF-8, so the conversion to " + target +
+               " put '?' or U+FFFD in place of what it could not read (ENC:raw: tags bytes as they are)";
+    }
+    if (a.lossy) return where + ": the conversion to " + target + " lost characters ('?' or U+FFFD took their place)";
+    return std::nullopt;
 }
 
 bool ParseInteger(std::string_view text, int32_t *value) {
@@ -353,47 +428,56 @@ struct MadeStrings {
     }
 };
 
+std::string Plain(const char *text);
+
+const char *TypeText(devhost::Type type) {
+    switch (type) {
+        case devhost::Type::String: return "a string";
+        case devhost::Type::Integer: return "an integer";
+        case devhost::Type::Boolean: return "a boolean";
+        case devhost::Type::None: break;
+    }
+    return "nothing";
+}
+
 // The declaration that name and the argument count choose, and the arguments read by its
-// parameter types; false with a message on bad use. In a script, named strings ($NAME)
-// are passed as the very host strings the script keeps. A note for each argument whose
-// conversion lost characters goes to *notes.
+// parameter types; false with a message on bad use. In a script, named values ($NAME)
+// are passed as they are kept, a string as the very host string the script keeps. A note
+// for each argument that did not reach the function as written goes to *notes.
 bool PrepareCall(const std::string &name, const std::vector<std::string> &texts, const devhost::Declaration **chosen,
                  std::vector<devhost::Value> *values, MadeStrings *made, std::string *error,
-                 const NamedStrings *named = nullptr, std::vector<std::string> *notes = nullptr) {
+                 const NamedValues *named = nullptr, std::vector<std::string> *notes = nullptr) {
     const devhost::Declaration *d = devhost::FindOverload(name, texts.size(), error);
     if (d == nullptr) {
-        if (error->rfind("no function ", 0) == 0) *error += Suggestion(name);
+        if (error->rfind("no function ", 0) == 0) *error += Suggestion(name, true);
         return false;
     }
+    const char *binary = rbhost::BinaryArgument(d->name);
     for (size_t i = 0; i < texts.size(); ++i) {
         const devhost::Param &p = d->params[i];
         const std::string where = "argument " + std::to_string(i + 1) + " (" + p.name + ") of " + d->name;
         if (named != nullptr && StartsWith(texts[i], "$")) {
             auto it = named->find(texts[i].substr(1));
             if (it == named->end()) {
-                *error = where + ": no string is named " + texts[i];
+                *error = where + ": nothing is named " + texts[i];
                 return false;
             }
-            if (p.type != devhost::Type::String) {
-                *error = where + " is not a string, so it cannot be " + texts[i];
+            if (p.type != it->second.type) {
+                *error = where + " is " + TypeText(p.type) + ", and " + texts[i] + " is " + TypeText(it->second.type);
                 return false;
             }
-            values->push_back(devhost::Str(it->second));
+            values->push_back(it->second);
             continue;
         }
         switch (p.type) {
             case devhost::Type::String: {
                 StringArg a;
                 std::string why;
-                bool lossy = false;
-                if (!ParseString(texts[i], &a, &lossy, &why)) {
+                if (!ParseString(texts[i], &a, &why)) {
                     *error = where + ": " + why;
                     return false;
                 }
-                if (lossy && notes) {
-                    notes->push_back(where + ": the conversion to " + EncodingText(a.encoding) +
-                                     " lost characters ('?' or U+FFFD took their place)");
-                }
+                if (auto note = ArgumentNote(where, a); note && notes) notes->push_back(*note);
                 HostString s = a.isNil ? nullptr : devhost::NewString(a.bytes, a.encoding);
                 if (s) made->strings.push_back(s);
                 values->push_back(devhost::Str(s));
@@ -420,57 +504,113 @@ bool PrepareCall(const std::string &name, const std::vector<std::string> &texts,
             case devhost::Type::None: break;
         }
     }
+    // A binary string that a function converts as text is read as if its bytes were that
+    // text already, which is seldom what was meant.
+    for (size_t i = 0; binary != nullptr && notes != nullptr && i < values->size(); ++i) {
+        const devhost::Value &v = (*values)[i];
+        if (v.type == devhost::Type::String && v.s != nullptr && Tag(v.s) == EncodingUnknown) {
+            notes->push_back("argument " + std::to_string(i + 1) + " (" + d->params[i].name + ") of " + d->name +
+                             " is binary (tagged Unknown), and " + d->name + " converts it as text: " + Plain(binary) +
+                             " (ENC:raw: or ENC:hex: tags bytes as text)");
+        }
+    }
     *chosen = d;
     return true;
 }
 
-// "UTF8, 3 bytes" and the bytes in hex, 16 to a row; or "nil". On one line (for scripts)
-// the hex follows a colon.
-std::string ShownString(HostString s, bool oneLine) {
-    if (s == nullptr) return "nil";
-    std::string bytes = devhost::Bytes(s);
-    std::string out = EncodingText(Tag(s)) + ", " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(bytes[i]));
-        out += i == 0 ? (oneLine ? ": " : "\n") : i % 16 == 0 && !oneLine ? "\n" : " ";
-        out += pair;
+// ---- Output -------------------------------------------------------------------------
+
+// The first failed write of standard output, remembered so that a long result stops
+// being written at once and the command ends with status 1 and the reason.
+int gWriteError = 0;
+
+bool Put(const void *data, size_t n) {
+    if (gWriteError != 0) return false;
+    if (n != 0 && std::fwrite(data, 1, n, stdout) != n) {
+        gWriteError = errno != 0 ? errno : EIO;
+        return false;
     }
-    return out;
+    return true;
 }
 
-// What a call gave, for --show and for scripts. A function without a result works on its
-// argument in place, so the argument is shown as it is after the call.
-std::string ShownOutcome(const devhost::Declaration &d, const devhost::Value &result,
-                         const std::vector<devhost::Value> &values, bool oneLine) {
+bool Put(std::string_view text) { return Put(text.data(), text.size()); }
+
+// Bytes in hex, pairs between blanks, and in rows of 16 unless on one line. Written a
+// piece at a time: a result of any length needs no rendering of its own in memory.
+void PutHex(const unsigned char *bytes, size_t n, bool rows) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char piece[3 * 16 * 1024];
+    size_t used = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) piece[used++] = rows && i % 16 == 0 ? '\n' : ' ';
+        piece[used++] = kDigits[bytes[i] >> 4];
+        piece[used++] = kDigits[bytes[i] & 15];
+        if (used > sizeof piece - 3) {
+            if (!Put(piece, used)) return;
+            used = 0;
+        }
+    }
+    Put(piece, used);
+}
+
+// How string results are written: as their bytes (call), as encoding, length and hex
+// (--show, and run), or as text in quotes (--text).
+enum class Form { Bytes, Hex, Text };
+
+std::string ShownResult(HostString s, size_t hexLimit);
+
+// "UTF8, 3 bytes" and the bytes in hex, 16 to a row; or "nil". On one line (for scripts)
+// the hex follows a colon.
+void PutString(HostString s, Form form, bool oneLine) {
+    if (s == nullptr) {
+        Put("nil");
+        return;
+    }
+    if (form == Form::Text) {
+        Put(ShownResult(s, std::numeric_limits<size_t>::max()));
+        return;
+    }
+    const size_t n = static_cast<size_t>(s->length);
+    Put(EncodingText(Tag(s)) + ", " + std::to_string(n) + (n == 1 ? " byte" : " bytes"));
+    if (n == 0) return;
+    Put(oneLine ? ": " : "\n");
+    PutHex(s->storage + 1, n, !oneLine);
+}
+
+// What a call gave, for --show, --text and scripts. A function without a result works on
+// its argument in place, so the argument is shown as it is after the call.
+void PutOutcome(const devhost::Declaration &d, const devhost::Value &result, const std::vector<devhost::Value> &values,
+                Form form, bool oneLine) {
     switch (d.result) {
-        case devhost::Type::String: return ShownString(result.s, oneLine);
-        case devhost::Type::Integer: return std::to_string(result.i);
-        case devhost::Type::Boolean: return result.b ? "true" : "false";
+        case devhost::Type::String: PutString(result.s, form, oneLine); return;
+        case devhost::Type::Integer: Put(std::to_string(result.i)); return;
+        case devhost::Type::Boolean: Put(result.b ? "true" : "false"); return;
         case devhost::Type::None: break;
     }
-    std::string out = "no result";
+    Put("no result");
     for (size_t k = 0; k < values.size() && k < d.params.size(); ++k) {
         if (values[k].type != devhost::Type::String) continue;
-        out += "; " + d.params[k].name + " after the call" + (oneLine ? " = " : ":\n") + ShownString(values[k].s, oneLine);
+        Put("; " + d.params[k].name + " after the call" + (oneLine || form == Form::Text ? " = " : ":\n"));
+        PutString(values[k].s, form, oneLine);
     }
-    return out;
 }
 
 // Standard output, checked: a write that failed is an error of every command.
 int Finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "rbhost: cannot write standard output: %s\n", std::strerror(errno));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || gWriteError != 0) {
+        std::fprintf(stderr, "rbhost: cannot write standard output: %s\n",
+                     std::strerror(gWriteError != 0 ? gWriteError : errno));
         return 1;
     }
     return status;
 }
 
 void PrintNotes(const std::vector<std::string> &notes, const std::string &where = "") {
+    std::fflush(stdout);  // in order with the output they are about, where both go to one place
     for (const std::string &n : notes) std::fprintf(stderr, "rbhost: %snote: %s\n", where.c_str(), n.c_str());
 }
 
-int CommandCall(const std::vector<std::string> &rest, bool show) {
+int CommandCall(const std::vector<std::string> &rest, Form form) {
     if (rest.empty()) return Fail("call needs a function name (see rbhost --help)");
     std::vector<std::string> texts(rest.begin() + 1, rest.end());
     const devhost::Declaration *d = nullptr;
@@ -482,34 +622,37 @@ int CommandCall(const std::vector<std::string> &rest, bool show) {
     PrintNotes(notes);
     devhost::Value result;
     if (!devhost::Call(d->name, values, &result, &error)) return Fail(error);
-    if (show) {
-        std::string shown = ShownOutcome(*d, result, values, false);
-        std::printf("%s\n", shown.c_str());
+    if (form != Form::Bytes) {
+        PutOutcome(*d, result, values, form, false);
+        Put("\n");
     } else if (d->result == devhost::Type::String && result.s) {
-        std::string bytes = devhost::Bytes(result.s);
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    } else if (d->result != devhost::Type::String && d->result != devhost::Type::None) {
-        std::printf("%s\n", ShownOutcome(*d, result, values, true).c_str());
+        Put(result.s->storage + 1, static_cast<size_t>(result.s->length));
+    } else if (d->result == devhost::Type::String) {
+        // Nothing is written for nil, so that a pipe gets no bytes, but it is no empty string.
+        std::fprintf(stderr, "rbhost: %s gave nil\n", d->name.c_str());
+    } else if (d->result != devhost::Type::None) {
+        PutOutcome(*d, result, values, Form::Hex, true);
+        Put("\n");
     }
     if (d->result == devhost::Type::String) devhost::Release(result.s);
     return Finish(0);
 }
 
 int CommandList() {
-    for (const auto &d : devhost::Registrations()) std::printf("%s\n", d.text.c_str());
+    for (const auto &d : devhost::Registrations()) Put(d.text + "\n");
     return Finish(0);
 }
 
 // ---- Scripts --------------------------------------------------------------------------
 
 // Splits a script line into words: blanks separate them, '...' holds text as it is, and
-// "..." the same with the escapes \\ \" \n \r \t \xHH. False with a message on a quote
-// left open or a bad escape.
+// "..." the same with the escapes \\ \" \n \r \t \xHH; a # that begins a word begins a
+// comment. False with a message on a quote left open or a bad escape.
 bool SplitWords(std::string_view line, std::vector<std::string> *words, std::string *error) {
     size_t i = 0;
     while (true) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i == line.size()) return true;
+        if (i == line.size() || line[i] == '#') return true;
         std::string word;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
             char c = line[i++];
@@ -563,63 +706,94 @@ bool ValidName(std::string_view name) {
 }
 
 struct Script {
-    NamedStrings named;
+    NamedValues named;
     MadeStrings kept;  // the named strings, alive until the script ends
+    Form form = Form::Hex;
+    std::string lead;  // written before each line of output ("line 3: " under --keep-going)
+    std::string where;  // before each note ("line 3: ")
 };
 
-// One line of a script: a call (NAME ARG...) or the naming of a string ($NAME = ARG).
-// Prints its one line of output; false with a message when the line fails.
+// One line of a script: a call (NAME ARG...), the naming of a string ($NAME = ARG) or of
+// a call's result ($NAME = NAME ARG...). Prints its one line of output; false with a
+// message when the line fails.
 bool RunLine(const std::vector<std::string> &words, Script *script, std::string *error) {
     std::vector<std::string> notes;
+    std::string target;
+    std::vector<std::string> call = words;
     if (words.size() >= 2 && words[1] == "=" && StartsWith(words[0], "$")) {
-        const std::string name = words[0].substr(1);
-        if (!ValidName(name)) {
-            *error = "a string's name is a letter or _, then letters, digits and _, not '" + name + "'";
+        target = words[0].substr(1);
+        if (!ValidName(target)) {
+            *error = "a name is a letter or _, then letters, digits and _, not '" + target + "'";
             return false;
         }
-        if (words.size() != 3) {
-            *error = "$" + name + " = takes one string";
+        if (words.size() < 3) {
+            *error = "$" + target + " = takes a string, a $NAME, or a call (NAME ARG...)";
             return false;
         }
-        StringArg a;
-        bool lossy = false;
-        if (!ParseString(words[2], &a, &lossy, error)) return false;
-        if (lossy) notes.push_back("$" + name + ": the conversion to " + EncodingText(a.encoding) + " lost characters");
-        HostString s = a.isNil ? nullptr : devhost::NewString(a.bytes, a.encoding);
-        if (s) script->kept.strings.push_back(s);
-        script->named[name] = s;
-        std::printf("$%s = %s\n", name.c_str(), ShownString(s, true).c_str());
-        PrintNotes(notes);
+        call.erase(call.begin(), call.begin() + 2);
+    }
+    devhost::Value kept;
+    if (!target.empty() && call.size() == 1) {
+        // One word: a string, or what another name holds.
+        if (StartsWith(call[0], "$")) {
+            auto it = script->named.find(call[0].substr(1));
+            if (it == script->named.end()) {
+                *error = "nothing is named " + call[0];
+                return false;
+            }
+            kept = it->second;
+            if (kept.type == devhost::Type::String && kept.s != nullptr) {
+                devhost::Retain(kept.s);
+                script->kept.strings.push_back(kept.s);
+            }
+        } else {
+            StringArg a;
+            if (!ParseString(call[0], &a, error)) return false;
+            if (auto note = ArgumentNote("$" + target, a)) notes.push_back(*note);
+            HostString s = a.isNil ? nullptr : devhost::NewString(a.bytes, a.encoding);
+            if (s) script->kept.strings.push_back(s);
+            kept = devhost::Str(s);
+        }
+        script->named[target] = kept;
+        PrintNotes(notes, script->where);
+        Put(script->lead + "$" + target + " = ");
+        if (kept.type == devhost::Type::String) PutString(kept.s, script->form, true);
+        if (kept.type == devhost::Type::Integer) Put(std::to_string(kept.i));
+        if (kept.type == devhost::Type::Boolean) Put(kept.b ? "true" : "false");
+        Put("\n");
         return true;
     }
     const devhost::Declaration *d = nullptr;
     std::vector<devhost::Value> values;
     MadeStrings made;
-    std::vector<std::string> texts(words.begin() + 1, words.end());
-    if (!PrepareCall(words[0], texts, &d, &values, &made, error, &script->named, &notes)) return false;
-    PrintNotes(notes);
+    std::vector<std::string> texts(call.begin() + 1, call.end());
+    if (!PrepareCall(call[0], texts, &d, &values, &made, error, &script->named, &notes)) return false;
+    if (!target.empty() && d->result == devhost::Type::None) {
+        *error = d->name + " has no result to keep in $" + target;
+        return false;
+    }
+    PrintNotes(notes, script->where);
     devhost::Value result;
     if (!devhost::Call(d->name, values, &result, error)) return false;
-    std::printf("%s\n", ShownOutcome(*d, result, values, true).c_str());
-    if (d->result == devhost::Type::String) devhost::Release(result.s);
+    Put(script->lead);
+    if (!target.empty()) {
+        Put("$" + target + " = ");
+        result.type = d->result;
+        if (result.type == devhost::Type::String && result.s != nullptr) script->kept.strings.push_back(result.s);
+        script->named[target] = result;
+    }
+    PutOutcome(*d, result, values, script->form, true);
+    Put("\n");
+    if (target.empty() && d->result == devhost::Type::String) devhost::Release(result.s);
     return true;
 }
 
 // Runs a script of calls in the one loaded plug-in, so that what outlasts a call (the
 // quoted-printable line length, the random sequence, a cleared string) shows in the next.
-int CommandRun(const std::vector<std::string> &rest) {
-    bool keepGoing = false;
-    std::string path;
-    for (const std::string &a : rest) {
-        if (a == "--keep-going") {
-            keepGoing = true;
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            return Fail("run takes one script (a file, or - for standard input)");
-        }
-    }
-    if (path.empty()) return Fail("run needs a script (a file, or - for standard input)");
+int CommandRun(const std::vector<std::string> &rest, Form form, bool keepGoing) {
+    if (rest.empty()) return Fail("run needs a script (a file, or - for standard input)");
+    if (rest.size() > 1) return Fail("run takes one script (a file, or - for standard input)");
+    const std::string &path = rest[0];
     std::string text, error;
     if (path == "-") {
         if (!StandardInput(&text, &error)) return Fail(error);
@@ -628,9 +802,11 @@ int CommandRun(const std::vector<std::string> &rest) {
         return Fail(error);
     }
     Script script;
+    script.form = form == Form::Text ? Form::Text : Form::Hex;
     bool failed = false;
     size_t number = 0;
-    for (size_t start = 0; start < text.size();) {
+    // A byte-order mark is how some editors begin a UTF-8 file; it is no part of the first call.
+    for (size_t start = StartsWith(text, "\xEF\xBB\xBF") ? 3 : 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + start, end - start);
@@ -639,7 +815,10 @@ int CommandRun(const std::vector<std::string> &rest) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::vector<std::string> words;
         bool ok = SplitWords(line, &words, &error);
-        if (ok && (words.empty() || StartsWith(words[0], "#"))) continue;
+        if (ok && words.empty()) continue;
+        script.where = "line " + std::to_string(number) + ": ";
+        // Lines that fail print nothing, so with --keep-going the output says which line each is of.
+        if (keepGoing) script.lead = script.where;
         if (ok) ok = RunLine(words, &script, &error);
         if (!ok) {
             std::fflush(stdout);
@@ -647,6 +826,7 @@ int CommandRun(const std::vector<std::string> &rest) {
             failed = true;
             if (!keepGoing) break;
         }
+        if (gWriteError != 0) break;
     }
     return Finish(failed ? kBadUse : 0);
 }
@@ -732,20 +912,21 @@ std::string BasicArgument(const devhost::Value &v) {
     return "DefineEncoding(" + BasicLiteral(bytes, false) + ", " + name + ")";
 }
 
-// A result for reading: text in quotes with C-style escapes, binary data in hex.
-std::string ShownResult(HostString s) {
+// A result for reading: text in quotes with C-style escapes, binary data in hex (only its
+// first hexLimit bytes).
+std::string ShownResult(HostString s, size_t hexLimit) {
     if (s == nullptr) return "nil";
     std::string bytes = devhost::Bytes(s);
     const uint32_t encoding = Tag(s);
     const std::string tag = "  [" + EncodingText(encoding) + "]";
     if (encoding == EncodingUnknown || devhost::EncodingName(encoding) == nullptr) {
         std::string hex = "hex";
-        for (size_t i = 0; i < bytes.size() && i < 32; ++i) {
+        for (size_t i = 0; i < bytes.size() && i < hexLimit; ++i) {
             char pair[4];
             std::snprintf(pair, sizeof pair, " %02X", static_cast<unsigned char>(bytes[i]));
             hex += pair;
         }
-        if (bytes.size() > 32) hex += " ... (" + std::to_string(bytes.size()) + " bytes)";
+        if (bytes.size() > hexLimit) hex += " ... (" + std::to_string(bytes.size()) + " bytes)";
         return hex + tag;
     }
     // Text is shown as UTF-8, but for ASCII, whose bytes of 0x80 and above are shown
@@ -810,7 +991,7 @@ int CommandDemo(const std::string &pluginPath) {
         std::string shownResult;
         switch (d->result) {
             case devhost::Type::String:
-                shownResult = ShownResult(result.s);
+                shownResult = ShownResult(result.s, 32);
                 devhost::Release(result.s);
                 break;
             case devhost::Type::Integer: shownResult = std::to_string(result.i); break;
@@ -818,7 +999,7 @@ int CommandDemo(const std::string &pluginPath) {
             case devhost::Type::None:
                 // Only a function that works on its argument in place has no result.
                 shownResult = "(no result; " + (values.empty() ? std::string() : "the argument is now " +
-                                                                                     ShownResult(values[0].s)) + ")";
+                                                                                     ShownResult(values[0].s, 32)) + ")";
                 break;
         }
         std::printf("  %s\n      = %s\n", call.c_str(), shownResult.c_str());
@@ -931,30 +1112,39 @@ void DescribeMarkdown() {
     std::fputs(out.c_str(), stdout);
 }
 
-int CommandDescribe(const std::vector<std::string> &rest) {
-    if (rest.size() == 1 && rest[0] == "--markdown") {
+int CommandDescribe(const std::vector<std::string> &rest, bool markdown) {
+    if (markdown && rest.empty()) {
         DescribeMarkdown();
         return Finish(0);
     }
-    if (rest.size() != 1) return Fail("describe takes one function name, or --markdown");
+    if (rest.size() != 1 || markdown) return Fail("describe takes one function name, or --markdown");
     for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
         if (Distance(rest[0], f.name) == 0) {
             DescribeText(f);
             return Finish(0);
         }
     }
-    return Fail("no function " + rest[0] + Suggestion(rest[0]));
+    return Fail("no function " + rest[0] + Suggestion(rest[0], false));
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A reader that goes away (rbhost ... | head) makes the next write fail, and that is
+    // reported as every failed write is, with status 1, rather than ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string pluginPath;
-    bool show = false;
-    int i = 1;
-    for (; i < argc && StartsWith(argv[i], "--"); ++i) {
-        std::string option = argv[i];
-        if (option == "--help") {
+    bool show = false, text = false, keepGoing = false, markdown = false, optionsEnded = false;
+    std::vector<std::string> words;  // the command and its operands
+    // Options go before the command or after it, before its first operand; from the
+    // operand on, every word is one (a call's arguments may begin with --).
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (optionsEnded || words.size() >= 2 || option.size() < 2 || option[0] != '-') {
+            words.push_back(option);
+        } else if (option == "--") {
+            optionsEnded = true;
+        } else if (option == "--help" || option == "-h") {
             std::fputs(kUsage, stdout);
             return Finish(0);
         } else if (option == "--version") {
@@ -963,6 +1153,12 @@ int main(int argc, char **argv) {
             return Finish(0);
         } else if (option == "--show") {
             show = true;
+        } else if (option == "--text") {
+            text = true;
+        } else if (option == "--keep-going") {
+            keepGoing = true;
+        } else if (option == "--markdown") {
+            markdown = true;
         } else if (option == "--plugin") {
             if (++i >= argc) return Fail("--plugin needs a path");
             pluginPath = argv[i];
@@ -972,22 +1168,25 @@ int main(int argc, char **argv) {
             return Fail("unknown option " + option + " (see rbhost --help)");
         }
     }
-    if (i < argc && (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "help") == 0)) {
+    if (!words.empty() && words[0] == "help") {
         std::fputs(kUsage, stdout);
         return Finish(0);
     }
-    if (i >= argc) {
+    if (words.empty()) {
         std::fputs(kUsage, stderr);
         return kBadUse;
     }
-    const std::string command = argv[i++];
-    const std::vector<std::string> rest(argv + i, argv + argc);
+    const std::string command = words[0];
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (command != "list" && command != "call" && command != "demo" && command != "run" && command != "describe") {
         return Fail("unknown command '" + command + "' (see rbhost --help)");
     }
+    if (show && text) return Fail("--show and --text are two ways to print a result; give one");
+    if (keepGoing && command != "run") return Fail("--keep-going is an option of run");
+    if (markdown && command != "describe") return Fail("--markdown is an option of describe");
     if ((command == "list" || command == "demo") && !rest.empty()) return Fail(command + " takes no arguments");
     // The reference is the program's own: it needs no plug-in.
-    if (command == "describe") return CommandDescribe(rest);
+    if (command == "describe") return CommandDescribe(rest, markdown);
     const char *named = std::getenv("RBSTRINGS_PLUGIN");
     if (pluginPath.empty() && named != nullptr && *named != '\0') pluginPath = named;
     if (pluginPath.empty()) pluginPath = devhost::DefaultPluginPath();
@@ -995,8 +1194,13 @@ int main(int argc, char **argv) {
     if (!devhost::LoadPlugin(pluginPath, &error)) {
         return Fail("cannot load the plug-in: " + error + " (name it with --plugin PATH or RBSTRINGS_PLUGIN)");
     }
+    if (devhost::Registrations().empty()) {
+        std::fprintf(stderr, "rbhost: the plug-in %s registered no functions\n", pluginPath.c_str());
+        return 1;
+    }
+    const Form form = show ? Form::Hex : text ? Form::Text : Form::Bytes;
     if (command == "list") return CommandList();
     if (command == "demo") return CommandDemo(pluginPath);
-    if (command == "run") return CommandRun(rest);
-    return CommandCall(rest, show);
+    if (command == "run") return CommandRun(rest, form, keepGoing);
+    return CommandCall(rest, form);
 }

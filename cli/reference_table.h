@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace rbhost {
 
@@ -25,6 +26,11 @@ struct FunctionDoc {
     const char *notes;     // modes, kinds, details; lines separated by '\n'; may be nullptr
     const char *failure;   // what a failure or empty input gives, beyond running out of memory
     const char *encoding;  // the tag of the result
+};
+
+struct BinaryDoc {
+    const char *name;
+    const char *gets;
 };
 
 // clang-format off
@@ -269,7 +275,40 @@ constexpr FunctionDoc kFunctions[] = {
      "nil for nil or empty text, or when nothing is left", "UTF8"},
     {"ConcatBinaryStringsQLX", "A nil argument adds nothing.", "nil when every argument is nil or empty", "Unknown"},
 };
+
+// What the functions that convert their string arguments as text make of a binary one
+// (tagged Unknown: the results of nine functions, and bytes given as binary:). The
+// development host converts Unknown by taking the bytes as they are, as text of the
+// encoding asked for.
+constexpr BinaryDoc kBinaryArguments[] = {
+    {"StrCompCharactersQLX", "beside text of another encoding its bytes are taken as UTF-8 as they are, so the two are "
+                             "compared as bytes"},
+    {"UnicodeStringQLX", "its bytes come back as they are, tagged UTF16, an odd last byte and all"},
+    {"NativeStringQLX", "its bytes come back as they are, tagged UTF8, whether or not they are UTF-8"},
+    {"EncodingToHTMLQLX", "its bytes are read as UTF-16 units, two bytes a character and an odd last byte dropped, so on a "
+                          "little-endian processor `binary:abc` gives `&#25185;`"},
+    {"DecodingFromHTMLQLX", "its bytes are read as UTF-16 units, two bytes a character and an odd last byte dropped, so "
+                            "ASCII bytes come back as other characters (CJK for most letter pairs)"},
+    {"EncodingToISO8859QLX", "its bytes are read as UTF-16 units, two bytes a character, and nearly all of those lie beyond "
+                             "U+00FF and are dropped: ASCII bytes give nil"},
+    {"EncodingToCP1252QLX", "its bytes are read as UTF-16 units, two bytes a character, and nearly all of those are "
+                            "characters Windows-1252 lacks and are dropped: ASCII bytes give nil"},
+    {"RemoveHTMLTagsQLX", "its bytes are taken as UTF-8 as they are, and the result is tagged UTF8"},
+    {"RemoveHTMLTagsWithQLX", "its bytes, and those of a binary Replacement, are taken as UTF-8 as they are, and the result "
+                              "is tagged UTF8"},
+};
 // clang-format on
+
+constexpr size_t kBinaryCount = sizeof kBinaryArguments / sizeof kBinaryArguments[0];
+static_assert(kBinaryCount == 9, "one entry per function that converts its arguments");
+
+// What name makes of a binary argument, or nullptr if it takes its arguments as bytes.
+constexpr const char *BinaryArgument(std::string_view name) {
+    for (const BinaryDoc &b : kBinaryArguments) {
+        if (name == b.name) return b.gets;
+    }
+    return nullptr;
+}
 
 constexpr size_t kOverloadCount = sizeof kOverloads / sizeof kOverloads[0];
 constexpr size_t kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,8 +51,6 @@ TEST(Rbhost, CallsPrintIntegersBooleansAndRawStrings) {
         {{"call", "IsASCIIStringQLX", "abc"}, "true\n"},
         {{"call", "IsASCIIStringQLX", "abc", "7"}, "false\n"},
         {{"call", "NativeStringQLX", rbtest::kLittleEndian ? "utf16:hex:E900 4100" : "utf16:hex:00E9 0041"}, "\xC3\xA9" "A"},
-        {{"call", "NativeStringQLX", "nil"}, ""},
-        {{"call", "GetUnicodeMarkersQLX", "-1"}, ""},
         {{"call", "ReplaceNonPrintableCharactersQLX", "hex:41FF42"}, "A.B"},  // the default 46
         {{"call", "ReplaceNonPrintableCharactersQLX", "hex:41FF42", "95"}, "A_B"},
     };
@@ -280,7 +279,11 @@ TEST(Rbhost, TextPrefixTakesSyntaxLiterallyAndRawTagsBytesAsTheyAre) {
     Outcome lossy = RunRbhost({"call", "EncodingToHexQLX", "latin1:@" + latin1});
     EXPECT_EQ(lossy.status, 0);
     EXPECT_EQ(lossy.out, "6361663F");
-    EXPECT_NE(lossy.err.find("the conversion to WindowsLatin1 lost characters"), std::string::npos) << lossy.err;
+    EXPECT_NE(lossy.err.find("the bytes are not UTF-8, so the conversion to WindowsLatin1"), std::string::npos)
+        << lossy.err;
+    Outcome unheld = RunRbhost({"call", "EncodingToHexQLX", "latin1:\xE2\x82\xAC\xE2\x88\x86"});
+    EXPECT_EQ(unheld.out, "803F");  // the euro sign is in Windows-1252, the increment sign is not
+    EXPECT_NE(unheld.err.find("the conversion to WindowsLatin1 lost characters"), std::string::npos) << unheld.err;
     EXPECT_EQ(RunRbhost({"call", "EncodingToHexQLX", "latin1:caf\xC3\xA9"}).err, "");
     std::remove(latin1.c_str());
 }
@@ -344,7 +347,7 @@ TEST(Rbhost, AFailingScriptLineIsNumberedAndStopsUnlessToldToGoOn) {
 
     Outcome goesOn = RunRbhost({"run", "--keep-going", "-"}, script);
     EXPECT_EQ(goesOn.status, 2);
-    EXPECT_EQ(goesOn.out, "2\n3\n");
+    EXPECT_EQ(goesOn.out, "line 1: 2\nline 7: 3\n");
     const char *lines[] = {"rbhost: line 2: ", "rbhost: line 3: a \" is not closed", "rbhost: line 4: ",
                            "rbhost: line 5: ", "rbhost: line 6: "};
     size_t at = 0;
@@ -435,4 +438,247 @@ TEST(Rbhost, DescribeGivesParametersModesFailureAndEncoding) {
     }
     // The reference needs no plug-in.
     EXPECT_EQ(RunRbhost({"--plugin", "/nonexistent.so", "describe", "StringANDQLX"}).status, 0);
+}
+
+TEST(Rbhost, NilIsSaidOnStandardErrorAndShownAsNil) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"call", "NativeStringQLX", "nil"}, "", "rbhost: NativeStringQLX gave nil\n"},
+        {{"call", "GetUnicodeMarkersQLX", "-1"}, "", "rbhost: GetUnicodeMarkersQLX gave nil\n"},
+        {{"call", "DecodingFromQuotedPrintableQLX", "="}, "", "rbhost: DecodingFromQuotedPrintableQLX gave nil\n"},
+        {{"--show", "call", "DecodingFromQuotedPrintableQLX", "="}, "nil\n", ""},
+        {{"--text", "call", "DecodingFromQuotedPrintableQLX", "="}, "nil\n", ""},
+        {{"call", "NativeStringQLX", "hex:"}, "", ""},  // empty is a string, not nil
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        Outcome run = RunRbhost(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(Rbhost, TextThatIsNotUtf8GetsANoteUnderEveryPrefix) {
+    const std::string path = TempFile("a\xFF" "b");
+    struct Case {
+        std::string arg;
+        std::string hex;  // of the string the function got
+        bool note;
+    };
+    const Case cases[] = {
+        {"@" + path, "61FF62", true},  // unchanged, as UTF-8 has no way to replace it
+        {"utf8:@" + path, "61FF62", true},
+        {"-", "61FF62", true},
+        {"utf8:-", "61FF62", true},
+        {"UTF8:-", "61FF62", true},
+        {"latin1:@" + path, "613F62", true},
+        {"ascii:-", "613F62", true},
+        {"text:a\xFF" "b", "61FF62", true},
+        // Bytes given as bytes are not text to check.
+        {"binary:@" + path, "61FF62", false},
+        {"raw:@" + path, "61FF62", false},
+        {"latin1:raw:-", "61FF62", false},
+        {"hex:61FF62", "61FF62", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arg);
+        Outcome run = RunRbhost({"call", "EncodingToHexQLX", c.arg}, "a\xFF" "b");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.hex);
+        EXPECT_EQ(run.err.find("the bytes are not UTF-8") != std::string::npos, c.note) << run.err;
+    }
+    std::remove(path.c_str());
+}
+
+TEST(Rbhost, PrefixesAreReadInAnyCase) {
+    struct Case {
+        std::string arg;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Latin1:\xC3\xA9", "WindowsLatin1, 1 byte\nE9\n"},
+        {"HEX:41", "UTF8, 1 byte\n41\n"},
+        {"UTF16:Hex:" + Hex(Units16({'a'})), "UTF16, 2 bytes\n" + Hex(Units16({'a'})) + "\n"},
+        {"MacRoman:HEX:8E", "MacRoman, 1 byte\n8E\n"},
+        {"Binary:x", "Unknown, 1 byte\n78\n"},
+        {"TEXT:hex:41", "UTF8, 6 bytes\n68 65 78 3A 34 31\n"},
+        {"text:Latin1:x", "UTF8, 8 bytes\n4C 61 74 69 6E 31 3A 78\n"},  // literal text stays literal
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arg);
+        // UnicodeStringQLX would convert; the concatenation keeps the argument's tag and bytes.
+        Outcome run = RunRbhost({"--show", "call", "ConcatBinaryStringsQLX", c.arg, "nil"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Unknown" + c.shown.substr(c.shown.find(',')));
+        Outcome tag = RunRbhost({"run", "-"}, "$s = '" + c.arg + "'\n");
+        EXPECT_EQ(tag.out.substr(0, tag.out.find(',')), "$s = " + c.shown.substr(0, c.shown.find(','))) << tag.err;
+    }
+}
+
+TEST(Rbhost, ABinaryArgumentOfATextFunctionGetsANote) {
+    Outcome html = RunRbhost({"call", "EncodingToHTMLQLX", "binary:abc"});
+    EXPECT_EQ(html.status, 0);
+    EXPECT_EQ(html.out, rbtest::kLittleEndian ? "&#25185;" : "&#24930;");
+    EXPECT_NE(html.err.find("rbhost: note: argument 1 (s) of EncodingToHTMLQLX is binary (tagged Unknown)"),
+              std::string::npos)
+        << html.err;
+    EXPECT_EQ(RunRbhost({"call", "EncodingToHexQLX", "binary:abc"}).err, "");  // it works on bytes
+    EXPECT_EQ(RunRbhost({"call", "EncodingToHTMLQLX", "utf8:raw:-"}, "abc").err, "");  // tagged as text first
+
+    // A binary result passed on in a script: the note names the argument and the line.
+    Outcome chained = RunRbhost({"run", "-"}, "$x = StringXORQLX ab hex:0000\nRemoveHTMLTagsWithQLX a $x\n");
+    EXPECT_EQ(chained.status, 0);
+    EXPECT_NE(chained.err.find("rbhost: line 2: note: argument 2 (Replacement) of RemoveHTMLTagsWithQLX is binary"),
+              std::string::npos)
+        << chained.err;
+
+    // Every function whose reference says it converts its text says what binary data gets.
+    for (const rbhost::OverloadDoc &o : rbhost::kOverloads) {
+        const std::string declaration = o.declaration;
+        const std::string name = declaration.substr(0, declaration.find('('));
+        bool converts = false;
+        for (const rbhost::ParamDoc &p : o.params) {
+            converts |= p.meaning != nullptr && std::string(p.meaning).find("any encoding the host can convert") !=
+                                                    std::string::npos;
+        }
+        EXPECT_EQ(rbhost::BinaryArgument(name) != nullptr, converts || name == "StrCompCharactersQLX") << name;
+    }
+}
+
+TEST(Rbhost, ScriptsKeepResultsChainCallsAndPrintText) {
+    const std::string script =
+        "\xEF\xBB\xBF$e = EncodingToHTMLQLX '<b>caf\xC3\xA9</b>'   # the mark before this line is skipped\n"
+        "DecodingFromHTMLQLX $e\n"
+        "$one = CountOccurancesQLX a#b a#\n"
+        "$kind = $one\n"
+        "GetUnicodeMarkersQLX $kind # kind 1\n"
+        "$q = EncodingToQuotedPrintableQLX \"a\\rb\"\n"
+        "DecodingFromQuotedPrintableQLX $q\n"
+        "DecodingFromHexQLX 00FF\n"
+        "  # a comment alone\n";
+    Outcome text = RunRbhost({"run", "--text", "-"}, script);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "$e = \"&lt;b&gt;caf&eacute;&lt;/b&gt;\"  [UTF8]\n"
+              "\"<b>caf\xC3\xA9</b>\"  [UTF8]\n"
+              "$one = 1\n"  // a#b is one word: a # within a word is text
+              "$kind = 1\n"
+              "\"\\u{FEFF}\"  [UTF8]\n"
+              "$q = \"a\\r\\nb=\\r\\n\"  [ASCII]\n"
+              "\"a\\nb\"  [ASCII]\n"
+              "hex 00 FF  [Unknown]\n");
+    EXPECT_EQ(text.err, "");
+    Outcome hex = RunRbhost({"run", "-"}, "$e = EncodingToHexQLX a\nDecodingFromHexQLX $e\n");
+    EXPECT_EQ(hex.out, "$e = ASCII, 2 bytes: 36 31\nUnknown, 1 byte: 61\n");
+
+    struct Bad {
+        const char *line;
+        const char *error;
+    };
+    const Bad bad[] = {
+        {"$c = ClearStringContentQLX x", "ClearStringContentQLX has no result to keep in $c"},
+        {"$n = CountOccurancesQLX a a\nNativeStringQLX $n", "argument 1 (s) of NativeStringQLX is a string, and $n is an integer"},
+        {"$s = a\nGetUnicodeMarkersQLX $s", "argument 1 (kind) of GetUnicodeMarkersQLX is an integer, and $s is a string"},
+        {"$t = $u", "nothing is named $u"},
+        {"$t =", "$t = takes a string, a $NAME, or a call (NAME ARG...)"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.line);
+        Outcome run = RunRbhost({"run", "-"}, b.line);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(b.error), std::string::npos) << run.err;
+    }
+}
+
+TEST(Rbhost, APluginThatRegistersNothingIsSaidToBeSo) {
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"call", "EncodingToHexQLX", "abc"}, {"list"}, {"demo"}, {"run", "-"}}) {
+        std::vector<std::string> full = {"--plugin", RBSTRINGS_EMPTY_PLUGIN};
+        full.insert(full.end(), args.begin(), args.end());
+        SCOPED_TRACE(args[0]);
+        Outcome run = RunRbhost(full, "CountOccurancesQLX a a\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("rbhost: the plug-in ") + RBSTRINGS_EMPTY_PLUGIN + " registered no functions\n");
+    }
+    // And a misspelt name is matched against what the plug-in registered, never against itself.
+    EXPECT_EQ(RunRbhost({"call", "encodingtohexqlk", "a"}).err,
+              "rbhost: no function encodingtohexqlk; did you mean EncodingToHexQLX?\n");
+}
+
+TEST(Rbhost, AReaderThatGoesAwayEndsWithStatus1) {
+    const std::string big = TempFile(std::string(1 << 20, 'x'));
+    const std::string status = TempFile("");
+    for (const std::string &args : std::vector<std::string>{"call EncodingToHexQLX @" + big,
+                                                            "--show call NativeStringQLX @" + big}) {
+        SCOPED_TRACE(args);
+        // The reader takes one byte and leaves; rbhost's own status is kept in a file.
+        Outcome run = Shell("{ " + Quoted(RBHOST_PROGRAM) + " " + args + "; echo $? > " + Quoted(status) +
+                            "; } | head -c 1 >/dev/null");
+        std::ifstream file(status);
+        int code = -1;
+        file >> code;
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(run.err.find("rbhost: cannot write standard output: "), std::string::npos) << run.err;
+    }
+    std::remove(big.c_str());
+    std::remove(status.c_str());
+}
+
+TEST(Rbhost, OptionsAfterTheCommandWordAreOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"call", "--show", "EncodingToHexQLX", "a"}, 0, "ASCII, 2 bytes\n36 31\n", ""},
+        {{"call", "--plugin", RBSTRINGS_PLUGIN, "--text", "NativeStringQLX", "a"}, 0, "\"a\"  [UTF8]\n", ""},
+        {{"run", "--keep-going", "--text", "-"}, 0, "line 1: \"61\"  [ASCII]\n", ""},
+        // After the function name every word is an argument.
+        {{"call", "EncodingToHexQLX", "--show"}, 0, "2D2D73686F77", ""},
+        {{"call", "--", "EncodingToHexQLX", "a"}, 0, "61", ""},
+        {{"call", "--bogus", "EncodingToHexQLX", "a"}, 2, "", "rbhost: unknown option --bogus (see rbhost --help)\n"},
+        {{"run", "--keep-goin", "-"}, 2, "", "rbhost: unknown option --keep-goin (see rbhost --help)\n"},
+        {{"call", "--keep-going", "EncodingToHexQLX", "a"}, 2, "", "rbhost: --keep-going is an option of run\n"},
+        {{"call", "--show", "--text", "EncodingToHexQLX", "a"}, 2, "",
+         "rbhost: --show and --text are two ways to print a result; give one\n"},
+        {{"run", "-", "extra"}, 2, "", "rbhost: run takes one script (a file, or - for standard input)\n"},
+    };
+    for (const Case &c : cases) {
+        std::string what;
+        for (const auto &a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        Outcome run = RunRbhost(c.args, "EncodingToHexQLX a\n");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(Rbhost, ShowWritesAResultOfAnyLengthInRowsOf16) {
+    // Long enough to be written in several pieces, and not a whole number of rows.
+    std::string bytes;
+    for (size_t i = 0; i < 70001; ++i) bytes += static_cast<char>(i * 7 + i / 256);
+    const std::string path = TempFile(bytes);
+    std::string expected = "Unknown, 70001 bytes";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        expected += i % 16 == 0 ? "\n" : " ";
+        expected += Hex(bytes.substr(i, 1));
+    }
+    Outcome run = RunRbhost({"--show", "call", "ConcatBinaryStringsQLX", "raw:@" + path, "nil"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out == expected + "\n") << run.out.size() << " bytes, not " << expected.size() + 1;
+    Outcome line = RunRbhost({"run", "-"}, "ConcatBinaryStringsQLX raw:@" + path + " nil\n");
+    std::string oneLine = expected;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    oneLine.replace(oneLine.find(" ", oneLine.find("bytes")), 1, ": ");
+    EXPECT_TRUE(line.out == oneLine + "\n") << line.out.substr(0, 80);
+    std::remove(path.c_str());
 }
