@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/demo_table.h"
+#include "cli/example_table.h"
 #include "cli/reference_table.h"
 #include "devhost/devhost.h"
 #include "frame/host.h"
@@ -1039,6 +1040,24 @@ std::string Wrapped(const std::string &text, const std::string &indent, size_t w
     return out;
 }
 
+// A function's examples as a terminal shows them: the command after "$ ", then what it
+// printed (with the line break a prompt would begin with).
+std::string ExampleLines(std::string_view name, const std::string &indent) {
+    std::string out;
+    for (const rbhost::ExampleDoc &e : rbhost::kExamples) {
+        if (name != e.name) continue;
+        out += indent + "$ " + e.command + "\n";
+        std::string output = e.output;
+        if (!output.empty() && output.back() != '\n') output += '\n';
+        for (size_t i = 0; i < output.size();) {
+            size_t end = output.find('\n', i);
+            out += indent + output.substr(i, end + 1 - i);
+            i = end + 1;
+        }
+    }
+    return out;
+}
+
 void DescribeText(const rbhost::FunctionDoc &f) {
     std::string out = std::string(f.name) + "\n";
     for (const rbhost::OverloadDoc &o : rbhost::kOverloads) {
@@ -1065,9 +1084,13 @@ void DescribeText(const rbhost::FunctionDoc &f) {
             i = end + 1;
         }
     }
+    if (const char *binary = rbhost::BinaryArgument(f.name)) {
+        out += "\n" + Wrapped("A binary argument (tagged Unknown): " + Plain(binary) + ".", "  ");
+    }
     out += "\n" + Wrapped("Failure: " + Plain(f.failure), "  ");
     out += Wrapped("Result: " + Plain(f.encoding), "  ");
-    std::fputs(out.c_str(), stdout);
+    out += "\n  Examples:\n" + ExampleLines(f.name, "    ");
+    Put(out);
 }
 
 // The README's reference section, as it is checked in.
@@ -1107,9 +1130,13 @@ void DescribeMarkdown() {
                 }
             }
         }
+        if (const char *binary = rbhost::BinaryArgument(f.name)) {
+            out += "\nA binary argument (tagged Unknown): " + std::string(binary) + ".\n";
+        }
         out += "\nFailure: " + std::string(f.failure) + ". Result: " + f.encoding + ".\n";
+        out += "\n```sh\n" + ExampleLines(f.name, "") + "```\n";
     }
-    std::fputs(out.c_str(), stdout);
+    Put(out);
 }
 
 int CommandDescribe(const std::vector<std::string> &rest, bool markdown) {

@@ -182,7 +182,8 @@ constexpr OverloadDoc kOverloads[] = {
 
 constexpr FunctionDoc kFunctions[] = {
     {"RandomBytesStringQLX",
-     "The C library's generator is seeded once, when the plug-in is loaded, and its sequence goes on from call to call.",
+     "The C library's generator is seeded once, when the plug-in is loaded, from the time in whole seconds, and its sequence "
+     "goes on from call to call; so two processes that load the plug-in within the same second draw the same strings.",
      "nil for a Length of 0 or less", "Unknown; ASCII when ASCII is true"},
     {"StrCompBytesQLX",
      "Bytes are compared as unsigned values up to the shorter length; then the longer string orders after, unless all it has "
@@ -238,11 +239,15 @@ constexpr FunctionDoc kFunctions[] = {
     {"EncodingToQuotedPrintableQLX",
      "The line length is kept by the plug-in from one call to the next, and the one-argument form sets 72. With a line length N, a line holds at most N-1 "
      "characters including the `=` of a soft break, so RFC 2045's 76 needs 77. The result always ends with a line break, a "
-     "soft one (`=` CR LF) when the input does not end with one.",
+     "soft one (`=` CR LF) when the input does not end with one. It is for text: "
+     "every CR, LF and CR LF of the input becomes a CR LF line break, which DecodingFromQuotedPrintableQLX gives back as LF, "
+     "so binary data does not come back as it was (a lone CR comes back as LF); for bytes, EncodingToHexQLX and "
+     "EncodingToURLQLX have decoders that give back every byte.",
      "nil for nil or empty s", "ASCII"},
     {"DecodingFromQuotedPrintableQLX",
      "`=` and two hex digits become that byte and a soft break (`=` before a line break) is removed; a malformed escape is "
-     "dropped.",
+     "dropped. Every other line break, CR LF, CR or LF, becomes LF: text comes back with its lines, binary data with its "
+     "CR bytes turned to LF (see EncodingToQuotedPrintableQLX for what to use for bytes).",
      "nil for nil or empty s, and for text that decodes to nothing", "ASCII"},
     {"HexstringQLX",
      "The parameters, in order: input, hexlen, linelen, linestart, lineend, spacer, filler. Every line has the same layout: "

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/example_table.h"
 #include "cli/reference_table.h"
 #include "plugin/method_table.h"
 #include "tests/harness.h"
@@ -681,4 +682,87 @@ TEST(Rbhost, ShowWritesAResultOfAnyLengthInRowsOf16) {
     oneLine.replace(oneLine.find(" ", oneLine.find("bytes")), 1, ": ");
     EXPECT_TRUE(line.out == oneLine + "\n") << line.out.substr(0, 80);
     std::remove(path.c_str());
+}
+
+namespace {
+
+std::string ShellQuoted(const std::string &text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A shell command line run as the documentation writes it, with rbhost naming the
+// program under test, in dir: its exit status and standard output.
+Outcome AsDocumented(const std::string &command, const std::string &dir) {
+    Outcome run;
+    const std::string script = "cd " + Quoted(dir) + " && rbhost() { " + Quoted(RBHOST_PROGRAM) + " \"$@\"; }; " + command;
+    FILE *pipe = popen(("sh -c " + ShellQuoted(script) + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+TEST(Rbhost, EveryFunctionHasExamplesThatPrintWhatTheySay) {
+    for (const rbhost::FunctionDoc &f : rbhost::kFunctions) {
+        size_t count = 0;
+        for (const rbhost::ExampleDoc &e : rbhost::kExamples) count += std::string(e.name) == f.name;
+        EXPECT_GE(count, 1u) << f.name;
+    }
+    const std::string dir = TempDir();
+    for (const rbhost::ExampleDoc &e : rbhost::kExamples) {
+        SCOPED_TRACE(e.command);
+        EXPECT_NE(std::string(e.command).find("rbhost "), std::string::npos);
+        EXPECT_NE(std::string(e.command).find(e.name), std::string::npos);  // an example of its own function
+        EXPECT_EQ(std::string(e.command).find('\n'), std::string::npos);
+        EXPECT_EQ(std::string(e.output).find('\r'), std::string::npos);  // a page would not show it
+        Outcome run = AsDocumented(e.command, dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, e.output);
+    }
+    rmdir(dir.c_str());
+}
+
+TEST(Rbhost, TheRecipesDoWhatTheySay) {
+    std::ifstream file(std::string(RBSTRINGS_SOURCE_DIR) + "/docs/recipes.md", std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // In each ```sh block a line "$ COMMAND" is run, and the lines up to the next command
+    // are what it prints (a terminal shows output that ends without a line break as if it
+    // had one).
+    struct Step {
+        std::string command, output;
+        size_t line;
+    };
+    std::vector<Step> steps;
+    bool inBlock = false;
+    size_t number = 0;
+    for (size_t i = 0; i < doc.size();) {
+        size_t end = doc.find('\n', i);
+        if (end == std::string::npos) end = doc.size();
+        const std::string line = doc.substr(i, end - i);
+        i = end + 1;
+        ++number;
+        if (line.rfind("```", 0) == 0) {
+            inBlock = !inBlock && line == "```sh";
+        } else if (inBlock && line.rfind("$ ", 0) == 0) {
+            steps.push_back({line.substr(2), "", number});
+        } else if (inBlock && !steps.empty()) {
+            steps.back().output += line + "\n";
+        }
+    }
+    ASSERT_GE(steps.size(), 6u);
+    const std::string dir = TempDir();
+    for (const Step &s : steps) {
+        SCOPED_TRACE("docs/recipes.md:" + std::to_string(s.line) + ": " + s.command);
+        Outcome run = AsDocumented(s.command, dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out == s.output || run.out + "\n" == s.output) << run.out;
+    }
+    EXPECT_EQ(Shell("rm -r " + ShellQuoted(dir)).status, 0);
 }
