@@ -2,7 +2,8 @@
 // registered, calls one function with arguments read by the declared parameter types,
 // runs scripts of calls in one loaded plug-in, describes the functions from the
 // reference table, and runs a short tour of the functions. Bad use is one line on
-// standard error and exit status 2; output that cannot be written is exit status 1.
+// standard error and exit status 2; output that cannot be written, to a closed pipe too,
+// is exit status 1.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,28 +35,34 @@ constexpr int kBadUse = 2;
 constexpr int kInterfaceVersion = 9;
 
 const char kUsage[] =
-    "usage: rbhost [--plugin PATH] [--show] COMMAND ...\n"
+    "usage: rbhost [--plugin PATH] [--show | --text] COMMAND ...\n"
     "\n"
     "Loads the rbstrings plug-in as the REALbasic host would and drives it.\n"
     "\n"
     "commands:\n"
     "  list                 the registered declarations, in registration order\n"
     "  call NAME ARG...     call one function; a string result is written as its raw\n"
-    "                       bytes (nothing for nil), an integer or boolean as one line\n"
+    "                       bytes (nothing for nil, and \"NAME gave nil\" on standard\n"
+    "                       error), an integer or boolean as one line\n"
     "  run [--keep-going] SCRIPT\n"
     "                       run a file of calls (- for standard input) in one loaded\n"
     "                       plug-in, printing each result on one line as --show does\n"
+    "                       (or as --text does)\n"
     "  describe NAME        what a function's parameters mean, its modes or kinds, its\n"
-    "                       failure value and its result's encoding (describe --markdown:\n"
-    "                       all of them, as the README's reference)\n"
+    "                       failure value, its result's encoding, and examples\n"
+    "                       (describe --markdown: all of them, as the README's reference)\n"
     "  demo                 a short tour of every registered function\n"
     "\n"
-    "options (before the command):\n"
+    "options (before the command, or after it before its first operand; -- ends them):\n"
     "  --plugin PATH        load this plug-in file; else the file that RBSTRINGS_PLUGIN\n"
     "                       names, else ../plugin/rbstrings.so beside this program\n"
-    "  --show               for call: print a string result's encoding, byte length and\n"
-    "                       bytes in hex (or nil) instead of its bytes, and for a function\n"
-    "                       without a result its string argument after the call\n"
+    "  --show               print a string result's encoding, byte length and bytes in\n"
+    "                       hex (or nil) instead of its bytes, and for a function without\n"
+    "                       a result its string argument after the call\n"
+    "  --text               the same, with a string shown as text in quotes (\\n-style\n"
+    "                       escapes) and its encoding in brackets; binary data in hex\n"
+    "  --keep-going         for run: go on after a failing line, and begin each line of\n"
+    "                       output with the number of its script line\n"
     "  --version            rbhost's version and the plug-in interface version\n"
     "  --help               this text\n"
     "\n"
@@ -73,19 +80,23 @@ const char kUsage[] =
     "    anything else      the UTF-8 text as written (so 2 is the text \"2\")\n"
     "  A string is tagged UTF-8 unless an encoding prefix comes first:\n"
     "    utf8: utf16: utf32: macroman: latin1: (WindowsLatin1) ascii: binary: (Unknown)\n"
-    "  The prefix converts the text (or the file or standard input, read as UTF-8) into\n"
-    "  that encoding and tags it; binary: tags the bytes Unknown without converting.\n"
-    "  When the conversion cannot keep every character ('?' or U+FFFD takes its place),\n"
-    "  or the input is not UTF-8, rbhost says so on standard error and goes on.\n"
+    "  Prefixes may be written in any case (Latin1:, HEX:). The encoding prefix converts\n"
+    "  the text (or the file or standard input, read as UTF-8) into that encoding and tags\n"
+    "  it; binary: tags the bytes Unknown without converting. When the text is not UTF-8,\n"
+    "  or the conversion cannot keep every character ('?' or U+FFFD takes its place),\n"
+    "  rbhost says so on standard error and goes on; so it does when a function that\n"
+    "  converts its argument as text is given binary (Unknown) bytes.\n"
     "  Before hex: a prefix only tags the bytes, as they are (utf16:hex:3DD8 is one lone\n"
     "  surrogate), and so before raw:@PATH and raw:- (latin1:raw:@page.txt tags a\n"
     "  Latin-1 file's bytes WindowsLatin1). With a prefix, nil is the text \"nil\" (utf8:nil).\n"
     "\n"
     "A script has one call a line, NAME ARG... as for call; words are split at blanks,\n"
-    "'...' keeps a word's text as it is and \"...\" too but for \\\\ \\\" \\n \\r \\t \\xHH.\n"
-    "A line $NAME = ARG keeps a string under a name, and $NAME as a later argument passes\n"
-    "that very string (so ClearStringContentQLX's zeros show in the next call). Blank\n"
-    "lines and lines beginning with # are skipped. A failing line is reported with its\n"
+    "'...' keeps a word's text as it is and \"...\" too but for \\\\ \\\" \\n \\r \\t \\xHH,\n"
+    "and a # that begins a word begins a comment. A line $NAME = NAME ARG... keeps the\n"
+    "call's result under a name, $NAME = ARG a string (or $NAME = $OTHER what another\n"
+    "name holds), and $NAME as a later argument passes that very value (so\n"
+    "ClearStringContentQLX's zeros show in the next call). Blank lines are skipped, and\n"
+    "so is a UTF-8 byte-order mark at the start. A failing line is reported with its\n"
     "number on standard error; the script stops there unless --keep-going is given.\n"
     "\n"
     "examples:\n"
@@ -97,10 +108,11 @@ const char kUsage[] =
     "  rbhost call RemoveHTMLTagsWithQLX '<br>' text:-     prints --\n"
     "  rbhost describe IsASCIIStringQLX\n"
     "\n"
-    "Exit status: 0 after a call, 1 when the output cannot be written, 2 for bad use\n"
-    "(unknown command or function, wrong number of arguments, bad hex, integer or\n"
-    "boolean, unreadable file or directory, plug-in that cannot be loaded, a failing\n"
-    "line of a script).\n";
+    "Exit status: 0 after a call (whatever its result, nil too), 1 when the output cannot\n"
+    "be written (a reader that went away included) or the plug-in registered no\n"
+    "functions, 2 for bad use (unknown command, option or function, wrong number of\n"
+    "arguments, bad hex, integer or boolean, unreadable file or directory, plug-in that\n"
+    "cannot be loaded, a failing line of a script).\n";
 
 int Fail(const std::string &message) {
     std::fprintf(stderr, "rbhost: %s\n", message.c_str());
