@@ -176,17 +176,21 @@ using Outcome = rbtest::ProgramRun;
 
 // A shell command line (for redirections RunRbhost cannot make): its exit status and
 // standard error, with standard output wherever the command sends it.
-Outcome Shell(const std::string &command) {
+// A command line run by the shell: its exit status, and what it writes to the pipe read
+// into one field of the outcome.
+Outcome Piped(const std::string &command, std::string Outcome::*into) {
     Outcome run;
-    FILE *pipe = popen(("{ " + command + "; } 2>&1 >/dev/null").c_str(), "r");
+    FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char chunk[4096];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.err.append(chunk, n);
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) (run.*into).append(chunk, n);
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+Outcome Shell(const std::string &command) { return Piped("{ " + command + "; } 2>&1 >/dev/null", &Outcome::err); }
 
 std::string Quoted(const std::string &path) { return "'" + path + "'"; }
 
@@ -695,16 +699,8 @@ std::string ShellQuoted(const std::string &text) {
 // A shell command line run as the documentation writes it, with rbhost naming the
 // program under test, in dir: its exit status and standard output.
 Outcome AsDocumented(const std::string &command, const std::string &dir) {
-    Outcome run;
     const std::string script = "cd " + Quoted(dir) + " && rbhost() { " + Quoted(RBHOST_PROGRAM) + " \"$@\"; }; " + command;
-    FILE *pipe = popen(("sh -c " + ShellQuoted(script) + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return Piped("sh -c " + ShellQuoted(script) + " 2>/dev/null", &Outcome::out);
 }
 
 }  // namespace
