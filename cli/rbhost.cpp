@@ -301,12 +301,6 @@ bool IsUtf8(std::string_view bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
-        // Eight bytes of ASCII at a time: most text is mostly ASCII.
-        uint64_t word;
-        if (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
-            i += 8;
-            continue;
-        }
         const unsigned char b = p[i];
         if (b < 0x80) {
             ++i;

@@ -498,6 +498,18 @@ TEST(Rbhost, TextThatIsNotUtf8GetsANoteUnderEveryPrefix) {
         EXPECT_EQ(run.err.find("the bytes are not UTF-8") != std::string::npos, c.note) << run.err;
     }
     std::remove(path.c_str());
+
+    // What is not UTF-8 is what the host's own decoder replaces.
+    for (const char *text : {"\xC0\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+                             "\xE2\x82", "\x80", "a\xC3", "\xC3\xA9", "\xED\x9F\xBF", "\xF0\x9F\x98\x80",
+                             "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF", ""}) {
+        SCOPED_TRACE(Hex(text));
+        auto units = devhost::ConvertBytes(text, EncodingUTF8, EncodingUTF32);
+        ASSERT_TRUE(units);
+        const bool replaced = devhost::ConvertBytes(*units, EncodingUTF32, EncodingUTF8) != std::string(text);
+        Outcome run = RunRbhost({"call", "CountOccurancesQLX", "-", "a"}, text);
+        EXPECT_EQ(run.err.find("the bytes are not UTF-8") != std::string::npos, replaced) << run.err;
+    }
 }
 
 TEST(Rbhost, PrefixesAreReadInAnyCase) {
