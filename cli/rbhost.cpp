@@ -31,9 +31,6 @@ namespace {
 
 constexpr int kBadUse = 2;
 
-// The interface version the plug-in announces at load and rbhost answers to.
-constexpr int kInterfaceVersion = 9;
-
 const char kUsage[] =
     "usage: rbhost [--plugin PATH] [--show | --text] COMMAND ...\n"
     "\n"
@@ -1182,7 +1179,7 @@ int main(int argc, char **argv) {
             return Finish(0);
         } else if (option == "--version") {
             std::printf("rbhost %s (rbstrings), for plug-ins of interface version %d\n", RBSTRINGS_VERSION,
-                        kInterfaceVersion);
+                        static_cast<int>(kPluginInterfaceVersion));
             return Finish(0);
         } else if (option == "--show") {
             show = true;

@@ -54,6 +54,10 @@ static_assert(sizeof(MethodDefinition) == 32 && offsetof(MethodDefinition, sette
 #error "no known layout of the host's records for this pointer size"
 #endif
 
+// The version of the plug-in interface that REALPluginMain announces to the host, and
+// that a host must speak to load this plug-in.
+constexpr int32_t kPluginInterfaceVersion = 9;
+
 // Mac OS text-encoding values that the plug-in passes to the host or tests for.
 constexpr uint32_t EncodingMacRoman = 0x00000000;
 constexpr uint32_t EncodingUTF16 = 0x00000100;  // processor byte order

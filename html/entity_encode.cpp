@@ -236,6 +236,13 @@ constexpr uint32_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 
 // a lane, a high multiply by a reciprocal and one by a power of two (a shift that differs
 // by lane) give the quotients exactly for every g below 10^4, and each quotient less ten
 // times the one before it is a digit.
+//
+// The reciprocals are rounded up: 8389 = ceil(2^23 / 1000), 5243 = ceil(2^19 / 100) and
+// 3277 = ceil(2^15 / 10), and the lane of 1 takes 2^15 (-32768 as a signed lane). With the
+// shifts 2^7, 2^11, 2^15 and 2^15 the two high multiplies make g * 8389 >> 23,
+// g * 5243 >> 19, g * 3277 >> 15 and g. Each reciprocal is too large by less than 0.4,
+// and that error, times g and scaled down, stays below one over the divisor for every g
+// below 16384 (the tightest, the 10s' lane), so no quotient is ever one too large.
 inline __m128i EightDigitUnits(uint32_t value) {
     const uint32_t high = value / 10000;
     const uint32_t low = value % 10000;
@@ -342,6 +349,9 @@ inline __m128i UnitText(uint32_t c, uint32_t value, bool taken, size_t *length) 
     const unsigned char *const fixed = reinterpret_cast<const unsigned char *>(HtmlEncoderTexts.text) + at;
     // The decimal reference of value, worked out whatever the unit is: up to ten bytes,
     // the last two only from 100000 on.
+    // value / 1000 as a multiply: 4294968 = ceil(2^32 / 1000), too large by 0.704, which
+    // adds less than 1/1000 to the quotient for every value below 6.1 million, far past
+    // the largest code point.
     const uint32_t thousands = static_cast<uint32_t>((uint64_t{value} * 4294968) >> 32);
     const uint64_t tail = kDecimalTails.text[value - 1000 * thousands];
     const uint32_t headLength = kDecimalHeads.length[thousands];

@@ -77,7 +77,12 @@ extern const HtmlEncoderTextTable HtmlEncoderTexts;
 
 // Names by a perfect hash of their packed letters: every name has a slot of its own, so
 // one row settles whether a word or a run of units is a name. The multiplier is one
-// under which the 253 names meet in no slot (the table's builder asserts it).
+// under which the 253 names meet in no slot (the table's builder asserts it). It came from
+// a search over odd 64-bit multipliers, of which no record was kept; any other that
+// passes the assertion serves. About one random odd multiplier in six million passes
+// (253 names in 2048 slots), so a new search, should the names or the slots change, takes
+// a loop over a random sequence of odd words tested as NamesHaveSlotsOfTheirOwn tests
+// them, about a second of work.
 constexpr int32_t kHtmlNameSlotBits = 11;
 constexpr int32_t kHtmlNameSlots = 1 << kHtmlNameSlotBits;
 constexpr uint64_t kHtmlNameMultiplier = 0xB4604275CC426E6BULL;

@@ -15,8 +15,6 @@ namespace {
 
 typedef void (*RegisterVersionFunction)(int32_t version);
 
-constexpr int32_t kPluginInterfaceVersion = 9;
-
 void RegisterPluginMethods() {
     // Seeded once for the life of the process; RandomBytesStringQLX draws from it.
     srand(static_cast<unsigned>(time(nullptr)));

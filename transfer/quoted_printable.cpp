@@ -21,14 +21,15 @@
 
 namespace {
 
+constexpr int32_t kQpDefaultLineLength = 72;
+
 // The encoder's line length outlives the call: a call that passes 2 or more sets it,
 // and later calls that pass less (0, negative) go on using it, so that a caller can
 // set a length once and then pass 0. It is one setting for the whole process; atomic so
 // that a host calling from several threads races on no memory, though threads that pass
 // different lengths still share it.
-std::atomic<int32_t> QpLineLength{72};
+std::atomic<int32_t> QpLineLength{kQpDefaultLineLength};
 
-constexpr int32_t kQpDefaultLineLength = 72;
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 
@@ -902,7 +903,7 @@ extern "C" HostString EncodingToQuotedPrintable2QLX(HostString s, int32_t LineLe
     return QpEncode(s, length);
 }
 
-// Puts the setting back to 72.
+// Puts the setting back to the default length.
 extern "C" HostString EncodingToQuotedPrintable1QLX(HostString s) {
     return EncodingToQuotedPrintable2QLX(s, kQpDefaultLineLength);
 }
