@@ -167,7 +167,11 @@ void Resident(benchmark::State &state, size_t row) {
     state.counters["input_MiB"] = static_cast<double>(in.storage.size()) / kMiB;
     state.counters["resident_grown_MiB"] = grown;
     bench::UseHost(bench::HostKind::Dev);  // as the other benchmarks expect
-    if (grown > kAllowed) state.SkipWithError("more than 16 MiB stays resident after the call");
+    if (grown > kAllowed) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%.0f MiB stays resident after the call, more than %.0f", grown, kAllowed);
+        state.SkipWithError(text);
+    }
 }
 
 const bool kRegistered = [] {
