@@ -153,22 +153,44 @@ TEST_F(REALPluginMain, AnnouncesVersion9ThenRegistersEveryRecordInOrder) {
     }
 }
 
-TEST_F(REALPluginMain, ResolverThatKnowsNothingRegistersNothing) {
-    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
-    ASSERT_NE(entry, nullptr);
-    devhost::ClearJournal();
-    Start(entry, NoNames);
-    EXPECT_TRUE(devhost::Journal().empty());
-    EXPECT_TRUE(devhost::Registrations().empty());
-}
-
-TEST_F(REALPluginMain, NilResolverAsksNothingAndRegistersNothing) {
-    EntryFunction entry = LoadEntry(RBSTRINGS_PLUGIN);
-    ASSERT_NE(entry, nullptr);
-    devhost::ClearJournal();
-    entry(nullptr);
-    EXPECT_TRUE(devhost::Journal().empty());
-    EXPECT_TRUE(devhost::Registrations().empty());
+TEST_F(REALPluginMain, RegistersAllOrNothingByTheResolverItIsGiven) {
+    struct Case {
+        const char *name;
+        const char *plugin;
+        HostResolver resolver;
+        bool start;       // through Start, which hands a big-endian PowerPC build its second
+        bool registers;   // every record, the version announced once; else nothing, no call
+        int lookups;      // of RefusesResolverPpc; -1: not counted
+    };
+    const Case cases[] = {
+        {"resolver that knows nothing", RBSTRINGS_PLUGIN, NoNames, true, false, -1},
+        {"nil resolver", RBSTRINGS_PLUGIN, nullptr, false, false, -1},
+        {"PowerPC path, second resolver given", RBSTRINGS_PPC_PLUGIN, PpcOuterResolver, false, true, -1},
+        {"PowerPC path, no resolver known", RBSTRINGS_PPC_PLUGIN, NoNames, false, false, -1},
+        {"PowerPC path, second resolver refused", RBSTRINGS_PPC_PLUGIN, RefusesResolverPpc, false, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryFunction entry = LoadEntry(c.plugin);
+        ASSERT_NE(entry, nullptr);
+        devhost::ClearJournal();
+        gRefusingLookups = 0;
+        if (c.start) {
+            Start(entry, c.resolver);
+        } else {
+            entry(c.resolver);
+        }
+        if (c.lookups >= 0) {
+            EXPECT_EQ(gRefusingLookups, c.lookups);
+        }
+        if (c.registers) {
+            EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 1);
+            EXPECT_EQ(static_cast<int>(devhost::Registrations().size()), MethodTableCount());
+        } else {
+            EXPECT_TRUE(devhost::Journal().empty());
+            EXPECT_TRUE(devhost::Registrations().empty());
+        }
+    }
 }
 
 TEST_F(REALPluginMain, MissingVersionAnnouncementStillRegistersEverything) {
@@ -206,35 +228,6 @@ TEST_F(REALPluginMain, SeedsAfterTheAnnouncementAndBeforeTheFirstRegistration) {
     Start(entry, SeedWatchingResolver);
     ASSERT_GE(gFirstDraw, 0);
     EXPECT_NE(gFirstDraw, afterKnownSeed);  // reseeded after the announcement
-}
-
-TEST_F(REALPluginMain, PowerPcPathUsesTheSecondResolverForEverything) {
-    EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
-    ASSERT_NE(entry, nullptr);
-    devhost::ClearJournal();
-    entry(PpcOuterResolver);
-    EXPECT_EQ(Count(Names(), "RegisterPluginVersion"), 1);
-    EXPECT_FALSE(devhost::Registrations().empty());
-}
-
-TEST_F(REALPluginMain, PowerPcPathWithoutSecondResolverDoesNothing) {
-    EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
-    ASSERT_NE(entry, nullptr);
-    devhost::ClearJournal();
-    entry(NoNames);
-    EXPECT_TRUE(devhost::Journal().empty());
-    EXPECT_TRUE(devhost::Registrations().empty());
-}
-
-TEST_F(REALPluginMain, PowerPcPathWithoutSecondResolverNeverFallsBackToTheFirst) {
-    EntryFunction entry = LoadEntry(RBSTRINGS_PPC_PLUGIN);
-    ASSERT_NE(entry, nullptr);
-    devhost::ClearJournal();
-    gRefusingLookups = 0;
-    entry(RefusesResolverPpc);
-    EXPECT_EQ(gRefusingLookups, 1);
-    EXPECT_TRUE(devhost::Journal().empty());
-    EXPECT_TRUE(devhost::Registrations().empty());
 }
 
 TEST_F(REALPluginMain, ShippedPluginTakesThePowerPcPathExactlyOnBigEndianPowerPc) {
