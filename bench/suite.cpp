@@ -19,7 +19,6 @@
 
 #include "bench/core_host.h"
 #include "bench/inputs.h"
-#include "bench/models.h"
 #include "bench/peers.h"
 #include "bytes/bytes.h"
 #include "charsets/charsets.h"
@@ -27,8 +26,12 @@
 #include "frame/host.h"
 #include "hex/hex.h"
 #include "html/html.h"
+#include "tests/reference/bytes.h"
+#include "tests/reference/code_pages.h"
 #include "tests/reference/hex.h"
+#include "tests/reference/html.h"
 #include "tests/reference/transfer.h"
+#include "tests/reference/utf8.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -338,7 +341,7 @@ void AddRows() {
     s.function = "IsASCIIStringQLX";
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return V(IsASCIIString1QLX(in)); };
     s.scalar = true;
-    s.model = [](std::string_view a, std::string_view) { return std::to_string(bench::model::IsAscii(a)); };
+    s.model = [](std::string_view a, std::string_view) { return std::to_string(reference::IsAscii(std::string(a), 0)); };
     both(s, {Kind::Text}, table);
 
     s = {};
@@ -358,10 +361,10 @@ void AddRows() {
         s.scalar = true;
         s.extras = {find};
         s.model = find[1] == 0 ? Model([](std::string_view a, std::string_view) {
-            return std::to_string(bench::model::CountOccurrences(a, "e"));
+            return std::to_string(reference::Count(std::string(a), "e"));
         })
                                : Model([](std::string_view a, std::string_view) {
-                                     return std::to_string(bench::model::CountOccurrences(a, "the "));
+                                     return std::to_string(reference::Count(std::string(a), "the "));
                                  });
         both(s, {Kind::Text}, table);
     }
@@ -372,8 +375,8 @@ void AddRows() {
         s.argEncoding = EncodingUnknown;
         s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) { return S(StringXORQLX(in, x[0])); };
         s.extras = {key};
-        s.model = key[3] ? Model([](std::string_view a, std::string_view) { return bench::model::Xor(a, "abcd"); })
-                         : Model([](std::string_view a, std::string_view) { return bench::model::Xor(a, "abc"); });
+        s.model = key[3] ? Model([](std::string_view a, std::string_view) { return reference::Bitwise(reference::Op::Xor, std::string(a), "abcd"); })
+                         : Model([](std::string_view a, std::string_view) { return reference::Bitwise(reference::Op::Xor, std::string(a), "abc"); });
         both(s, {Kind::Random}, table);
     }
     s = {};
@@ -381,7 +384,7 @@ void AddRows() {
     s.argEncoding = EncodingUnknown;
     s.second = Second::Copy;
     s.call = [](HostString in, HostString b, const std::vector<HostString> &, int32_t) { return S(StringXORQLX(in, b)); };
-    s.model = [](std::string_view a, std::string_view b) { return bench::model::Xor(a, b); };
+    s.model = [](std::string_view a, std::string_view b) { return reference::Bitwise(reference::Op::Xor, std::string(a), std::string(b)); };
     both(s, {Kind::Random}, table);
 
     s = {};
@@ -390,7 +393,7 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
         return S(ReplaceNonPrintableCharactersQLX(in, 46));
     };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::ReplaceNonPrintable(a, 46); };
+    s.model = [](std::string_view a, std::string_view) { return reference::ReplaceNonPrintable(std::string(a), 46); };
     both(s, {Kind::Random, Kind::Text}, table);
 
     s = {};
@@ -407,7 +410,7 @@ void AddRows() {
     s.function = "EncodingToHexQLX";
     s.argEncoding = EncodingUnknown;
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToHexQLX(in)); };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::HexEncode(a); };
+    s.model = [](std::string_view a, std::string_view) { return reference::HexEncode(std::string(a)); };
     s.peer = pr::HexEncode();
     s.sweep = true;
     both(s, {Kind::Random}, table);
@@ -415,9 +418,9 @@ void AddRows() {
     s = {};
     s.function = "DecodingFromHexQLX";
     s.argEncoding = EncodingASCII;
-    s.prepare = [](std::string_view w) { return bench::model::HexEncode(w.substr(0, w.size() / 2)); };
+    s.prepare = [](std::string_view w) { return reference::HexEncode(std::string(w.substr(0, w.size() / 2))); };
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromHexQLX(in)); };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::HexDecode(a); };
+    s.model = [](std::string_view a, std::string_view) { return reference::HexDecode(std::string(a)); };
     s.peer = pr::HexDecode();
     both(s, {Kind::Random}, table);
 
@@ -438,7 +441,7 @@ void AddRows() {
     s.function = "EncodingToURLQLX";
     s.argEncoding = EncodingUnknown;
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToURL1QLX(in)); };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::UrlEncode(a, false); };
+    s.model = [](std::string_view a, std::string_view) { return reference::UrlEncode(std::string(a), 0); };
     s.peer = pr::UrlEscape();
     s.sweep = true;
     both(s, {Kind::Text, Kind::Random}, table);
@@ -446,9 +449,9 @@ void AddRows() {
     s = {};
     s.function = "DecodingFromURLQLX";
     s.argEncoding = EncodingASCII;
-    s.prepare = [](std::string_view w) { return bench::model::UrlEncode(w.substr(0, w.size() / 2), false); };
+    s.prepare = [](std::string_view w) { return reference::UrlEncode(std::string(w.substr(0, w.size() / 2)), 0); };
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(DecodingFromURL1QLX(in)); };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::UrlDecode(a, false); };
+    s.model = [](std::string_view a, std::string_view) { return reference::UrlDecode(std::string(a), 0); };
     s.peer = pr::UrlUnescape();
     both(s, {Kind::Text, Kind::Random}, table);
 
@@ -469,7 +472,7 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) {
         return S(DecodingFromQuotedPrintableQLX(in));
     };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::QpDecode(a); };
+    s.model = [](std::string_view a, std::string_view) { return reference::QpDecode(std::string(a)); };
     s.peer = pr::QpDecode();
     both(s, {Kind::Text, Kind::Mixed}, table);
 
@@ -494,7 +497,7 @@ void AddRows() {
     s.function = "RemoveHTMLTagsQLX";
     s.coreEncoding = EncodingUTF8;
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(RemoveHTMLTagsQLX(in)); };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::RemoveTags(a, ""); };
+    s.model = [](std::string_view a, std::string_view) { return reference::RemoveTags(std::string(a), ""); };
     both(s, {Kind::Text, Kind::Mixed}, table);
 
     s = {};
@@ -504,7 +507,7 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &x, int32_t) {
         return S(RemoveHTMLTagsWithQLX(in, x[0]));
     };
-    s.model = [](std::string_view a, std::string_view) { return bench::model::RemoveTags(a, "NL"); };
+    s.model = [](std::string_view a, std::string_view) { return reference::RemoveTags(std::string(a), "NL"); };
     s.sweep = true;
     both(s, {Kind::Text}, table);
 
@@ -525,13 +528,13 @@ void AddRows() {
         s.peer = c.peer;
         if (c.encoder) {
             s.coreEncoding = EncodingUTF16;
-            s.model = c.cp1252 ? Model([](std::string_view a, std::string_view) { return bench::model::CodePageEncode(a, true); })
-                               : Model([](std::string_view a, std::string_view) { return bench::model::CodePageEncode(a, false); });
+            s.model = c.cp1252 ? Model([](std::string_view a, std::string_view) { return reference::EncodeCodePage(reference::CodePoints(std::string(a)), reference::Cp1252ByteOf); })
+                               : Model([](std::string_view a, std::string_view) { return reference::EncodeCodePage(reference::CodePoints(std::string(a)), reference::Latin1ByteOf); });
         } else {
             s.argEncoding = EncodingUnknown;
             s.textResult = true;
-            s.model = c.cp1252 ? Model([](std::string_view a, std::string_view) { return bench::model::CodePageDecode(a, true); })
-                               : Model([](std::string_view a, std::string_view) { return bench::model::CodePageDecode(a, false); });
+            s.model = c.cp1252 ? Model([](std::string_view a, std::string_view) { return reference::Utf8(reference::DecodeCodePage(std::string(a), reference::Cp1252ToCodePoint)); })
+                               : Model([](std::string_view a, std::string_view) { return reference::Utf8(reference::DecodeCodePage(std::string(a), reference::Latin1ToCodePoint)); });
         }
         // Captureless calls, one per function.
         if (c.f == DecodingFromISO8859QLX) {

@@ -1,5 +1,6 @@
-// The UTF-8 of code points (no surrogates), written out by hand rather than taken from the
-// host or a library, so that a fault in the host's conversions cannot hide in a check.
+// The UTF-8 of code points (no surrogates), and back, written out by hand rather than taken
+// from the host or a library, so that a fault in the host's conversions cannot hide in a
+// check.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,21 @@ inline std::string Utf8(const std::vector<uint32_t> &text) {
     std::string s;
     for (uint32_t c : text) AppendUtf8(s, c);
     return s;
+}
+
+// The code points of well-formed UTF-8; malformed text gives something undefined, so only
+// texts known to be well formed come here.
+inline std::vector<uint32_t> CodePoints(const std::string &utf8) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+        out.push_back(c);
+        i += 1 + extra;
+    }
+    return out;
 }
 
 }  // namespace reference
