@@ -109,11 +109,11 @@ BENCHMARK(BM_HostUtf16ToUtf8Mixed)->Arg(64 << 10)->Arg(16 << 20);
 // The conversion alone, into a block that is already there: what the fresh block of
 // each REALConvertString adds (its page faults, at 16 MiB) is the difference.
 void CoreLoop(benchmark::State &state, const std::string &text, uint32_t from, uint32_t to, size_t utf8Bytes) {
-    const size_t room = devhost::internal::UnicodeRoom(text.size(), from, to);
+    const size_t room = devhost::internal::ConversionRoom(text.size(), from, to);
     std::vector<unsigned char> out(room + 1);
     for (auto _ : state) {
         size_t written = 0;
-        devhost::internal::ConvertUnicodeInto(text, from, to, out.data() + 1, room, &written);
+        devhost::internal::ConvertInto(text, from, to, out.data() + 1, room, &written);
         benchmark::DoNotOptimize(written);
         benchmark::ClobberMemory();
     }

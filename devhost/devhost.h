@@ -35,8 +35,9 @@ size_t BadReleaseCount();  // releases of strings that were not alive
 // ---- Text conversion ----------------------------------------------------------------
 // Converts bytes between two encoding codes (MacRoman, WindowsLatin1, ASCII, UTF-8,
 // UTF-16 and UTF-32 in the processor's byte order; Unknown is the bytes unchanged).
-// Malformed input converts with U+FFFD (or '?' where the target cannot hold it); nullopt
-// only for a code the host does not know.
+// Malformed input converts with U+FFFD, one for each maximal subpart, and a character the
+// target cannot hold becomes U+FFFD (or '?' in a code page). nullopt for a code the host
+// does not know, or a result longer than a host string.
 std::optional<std::string> ConvertBytes(std::string_view bytes, uint32_t from, uint32_t to);
 const char *EncodingName(uint32_t encoding);  // "UTF8", "UTF16", ...; nullptr if unknown
 std::optional<uint32_t> EncodingByName(std::string_view name);  // "utf16", "macroman", ...

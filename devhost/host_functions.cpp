@@ -53,19 +53,17 @@ void Note(const char *name, Args args) {
     if (gJournaling) internal::Journalize(name, args());
 }
 
-// Every text function converts its argument and its result, so text among the Unicode
-// forms is written straight into the new string's storage, with no copy between. Nil
-// when iconv must take the text (it is malformed somewhere, or no block was had), or,
-// with *tooLong set, when the result would be longer than a host string.
-HostString ConvertUnicodeString(std::string_view text, uint32_t from, uint32_t to, bool *tooLong) {
-    const size_t room = internal::UnicodeRoom(text.size(), from, to);
+// Every text function converts its argument and its result, so the text is written
+// straight into the new string's storage, with no copy between. Nil when no block was
+// had or the result would be longer than a host string.
+HostString ConvertedString(std::string_view text, uint32_t from, uint32_t to) {
+    const size_t room = internal::ConversionRoom(text.size(), from, to);
     auto *storage = static_cast<unsigned char *>(std::malloc(room + 2));
     if (storage == nullptr) return nullptr;
     size_t written = 0;
-    switch (internal::ConvertUnicodeInto(text, from, to, storage + 1, room, &written)) {
-        case internal::UnicodeResult::Done: break;
-        case internal::UnicodeResult::TooLong: *tooLong = true; [[fallthrough]];
-        case internal::UnicodeResult::Malformed: std::free(storage); return nullptr;
+    if (internal::ConvertInto(text, from, to, storage + 1, room, &written) != internal::ConvertResult::Done) {
+        std::free(storage);
+        return nullptr;
     }
     storage[0] = 0;
     storage[written + 1] = 0;
@@ -107,17 +105,11 @@ static HostString HostConvertString(HostString s, uint32_t encoding) {
     const std::string_view text =
         r->length > 0 ? std::string_view(reinterpret_cast<const char *>(r->storage + 1), static_cast<size_t>(r->length))
                       : std::string_view();
-    if (r->encoding != encoding && internal::IsUnicodeForm(r->encoding) && internal::IsUnicodeForm(encoding)) {
-        bool tooLong = false;
-        if (HostString direct = ConvertUnicodeString(text, r->encoding, encoding, &tooLong)) return direct;
-        if (tooLong) return nullptr;
-    }
+    if (EncodingName(r->encoding) == nullptr || EncodingName(encoding) == nullptr) return nullptr;
     // The plug-in asks for the form a string already has (UTF-8 text for the tag removers,
-    // say): the new string is a copy of its bytes, made once.
-    if (r->encoding == encoding && EncodingName(encoding) != nullptr) return NewString(text, encoding);
-    std::optional<std::string> converted = ConvertBytes(text, r->encoding, encoding);
-    if (!converted) return nullptr;
-    return NewString(*converted, encoding);  // nil if too long
+    // say): the new string is a copy of its bytes, as it is to or from Unknown.
+    if (!internal::Converts(r->encoding, encoding)) return NewString(text, encoding);  // nil if too long
+    return ConvertedString(text, r->encoding, encoding);
 }
 
 static void HostUnlockString(HostString s) {

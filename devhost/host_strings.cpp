@@ -34,7 +34,6 @@ struct Entry {
     HostStringRecord record;  // first, so a HostString is also the address of its Entry
     int32_t refs = 0;
     unsigned char *block = nullptr;  // what malloc gave; the storage lies within it
-    size_t blockBytes = 0;           // its size where the host chose it, else 0
 };
 static_assert(offsetof(Entry, record) == 0, "a HostString must also be the address of its Entry");
 
@@ -193,50 +192,12 @@ Place Locate(HostString s) {
     return place;
 }
 
-// A host makes and drops large strings over and over. glibc hands a freed large block back
-// to the system, and the next one faults in afresh page by page, which costs several
-// times the copy into it; so the storage of one dropped large string is kept for the
-// next (up to the threefold output of a 64 MiB input); the system may take its pages back
-// meanwhile if memory runs short. Guarded by the host's lock.
-constexpr size_t kSpareFrom = size_t(1) << 20;
-constexpr size_t kSpareUpTo = size_t(1) << 28;
-unsigned char *gSpare = nullptr;
-size_t gSpareBytes = 0;
-
-// A block of at least bytes, and its size; the spare where it fits without holding twice
-// what is asked.
-unsigned char *TakeBlock(size_t bytes, size_t *got) {
-    if (bytes >= kSpareFrom) {
-        internal::HostGuard guard(internal::HostLock());
-        if (gSpare != nullptr && gSpareBytes >= bytes && gSpareBytes / 2 <= bytes) {
-            unsigned char *block = gSpare;
-            *got = gSpareBytes;
-            gSpare = nullptr;
-            gSpareBytes = 0;
-            return block;
-        }
-    }
-    *got = bytes;
-    return static_cast<unsigned char *>(std::malloc(bytes));
-}
-
-void DropBlock(unsigned char *block, size_t bytes) {
-    if (bytes < kSpareFrom || bytes > kSpareUpTo) {
-        std::free(block);
-        return;
-    }
-    internal::HostGuard guard(internal::HostLock());
-    std::free(gSpare);
-    gSpare = block;
-    gSpareBytes = bytes;
-}
-
 // The record is freed; its page too once nothing on it lives, and the whole range once
 // nothing in it lives and no string will be made in it again.
 void Free(const Place &place) {
     Arena &a = *place.arena;
     Entry *e = place.entry;
-    DropBlock(e->block, e->blockBytes);
+    std::free(e->block);
     e->block = nullptr;
     e->record.storage = nullptr;  // a read of a record whose page still lives faults too
     e->refs = 0;
@@ -315,21 +276,19 @@ std::string CodeText(uint32_t encoding) {
 
 namespace {
 
-HostString AdoptStorage(unsigned char *block, size_t blockBytes, unsigned char *storage, size_t length,
-                        uint32_t encoding) {
+HostString AdoptStorage(unsigned char *block, unsigned char *storage, size_t length, uint32_t encoding) {
     if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        DropBlock(block, blockBytes);
+        std::free(block);
         return nullptr;
     }
     internal::HostGuard guard(internal::HostLock());
     Entry *e = NewEntry();
     if (e == nullptr) {
-        DropBlock(block, blockBytes);
+        std::free(block);
         return nullptr;
     }
     e->record.hostWord1 = 0;
     e->block = block;
-    e->blockBytes = blockBytes;
     e->record.storage = storage;
     e->record.hostWord3 = 0;
     e->record.length = static_cast<int32_t>(length);
@@ -342,7 +301,7 @@ HostString AdoptStorage(unsigned char *block, size_t blockBytes, unsigned char *
 }  // namespace
 
 HostString internal::AdoptString(unsigned char *storage, size_t length, uint32_t encoding) {
-    return AdoptStorage(storage, 0, storage, length, encoding);
+    return AdoptStorage(storage, storage, length, encoding);
 }
 
 // glibc's memcpy runs many times slower (20x on some processors) when the destination lies
@@ -356,15 +315,14 @@ HostString NewString(std::string_view bytes, uint32_t encoding) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return nullptr;
     // The host's byte, the text, and a zero after it that no length covers.
     const size_t slack = bytes.size() >= kPlacedFrom ? kLine - 1 : 0;
-    size_t blockBytes = 0;
-    unsigned char *block = TakeBlock(bytes.size() + 2 + slack, &blockBytes);
+    auto *block = static_cast<unsigned char *>(std::malloc(bytes.size() + 2 + slack));
     if (block == nullptr) return nullptr;
     const uintptr_t from = reinterpret_cast<uintptr_t>(bytes.data());
     unsigned char *storage = block + ((from - 1 - reinterpret_cast<uintptr_t>(block)) & slack);
     storage[0] = 0;
     if (!bytes.empty()) std::memcpy(storage + 1, bytes.data(), bytes.size());
     storage[bytes.size() + 1] = 0;
-    return AdoptStorage(block, blockBytes, storage, bytes.size(), encoding);
+    return AdoptStorage(block, storage, bytes.size(), encoding);
 }
 
 HostString NewText(std::string_view utf8, uint32_t encoding) {

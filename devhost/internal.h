@@ -13,10 +13,10 @@
 
 namespace devhost::internal {
 
-// Guards everything the host keeps (the string account, the journal, the switches, the
-// open converters), so that a plug-in called from several threads at once finds a host
-// that stays whole. Recursive: the host's functions call one another. It is never held
-// while plug-in code runs.
+// Guards everything the host keeps (the string account, the journal, the switches), so
+// that a plug-in called from several threads at once finds a host that stays whole.
+// Recursive: the host's functions call one another. It is never held while plug-in code
+// runs.
 std::recursive_mutex &HostLock();
 using HostGuard = std::lock_guard<std::recursive_mutex>;
 
@@ -45,22 +45,18 @@ void AddRegistration(Declaration declaration);
 // storage[1], a zero after it) as it is; nil, with storage freed, when it cannot.
 HostString AdoptString(unsigned char *storage, size_t length, uint32_t encoding);
 
-// ---- Among UTF-8, UTF-16 and UTF-32, without iconv ----------------------------------
-bool IsUnicodeForm(uint32_t code);
-// How the runs of ASCII are copied: the best the processor offers, or a machine word at
-// a time (what processors without a vector unit run; here so it is tested everywhere).
-enum class Kernel { Best, Word };
-enum class UnicodeResult { Done, Malformed, TooLong };
-// The most bytes a text of length bytes can become, at most the largest host string.
-size_t UnicodeRoom(size_t length, uint32_t from, uint32_t to);
-// Converts well-formed text into out (room bytes); TooLong when the result needs more.
-UnicodeResult ConvertUnicodeInto(std::string_view bytes, uint32_t from, uint32_t to, unsigned char *out,
-                                 size_t room, size_t *written, Kernel kernel = Kernel::Best);
-// The same as a string; nullopt for malformed text or a result longer than a host string.
-std::optional<std::string> ConvertUnicode(std::string_view bytes, uint32_t from, uint32_t to,
-                                          Kernel kernel = Kernel::Best);
-// One character at a time through a string of code points: what the fast form must give.
-std::optional<std::string> ConvertUnicodePlain(std::string_view bytes, uint32_t from, uint32_t to);
+// ---- Conversion -----------------------------------------------------------------
+// Whether text from one code to the other changes its bytes: both codes known, different,
+// and neither Unknown.
+bool Converts(uint32_t from, uint32_t to);
+enum class ConvertResult { Done, TooLong };
+// The most bytes text of length bytes can become, at most the largest host string.
+size_t ConversionRoom(size_t length, uint32_t from, uint32_t to);
+// Converts text between two codes for which Converts holds into out (room bytes), with
+// the repairs ConvertBytes makes; TooLong, with out's bytes undefined, when the result
+// needs more than room.
+ConvertResult ConvertInto(std::string_view bytes, uint32_t from, uint32_t to, unsigned char *out, size_t room,
+                          size_t *written);
 
 // Whether a and b are equal but for the case of ASCII letters: REALbasic reads names,
 // keywords and the host's encoding names without regard to case.

@@ -1,58 +1,75 @@
-// The development host's conversion among UTF-8, UTF-16 and UTF-32: both run-copying
-// forms (the vector ones among them) against the plain one, on raw bytes and on UTF-8
-// built of characters of every length, at the offsets and with the room the input
-// chooses, and REALConvertString (which writes into the new string directly, and leaves
-// malformed text to iconv) against the host's ConvertBytes.
+// The development host's conversion between any two of its encodings, on raw bytes and
+// on UTF-8 built of characters of every length, at the offset the input chooses:
+// REALConvertString (which writes into the new string directly) against ConvertBytes,
+// the room (exactly the result converts, a byte short is too long), what a Unicode form
+// is given is well formed, well-formed text comes back whole, and, where the target is
+// built with ICU, ICU's converters give the same bytes.
 #include <cstring>
 #include <vector>
 
 #include "devhost/internal.h"
 #include "fuzz/fuzz_support.h"
+#if defined(RBSTRINGS_ICU_ORACLE)
+#include "tests/devhost/icu_convert.h"
+#endif
 
 namespace {
 
 typedef HostString (*ConvertFunction)(HostString s, uint32_t encoding);
 
-const uint32_t kForms[] = {EncodingUTF8, EncodingUTF16, EncodingUTF32};
+const uint32_t kCodes[] = {EncodingUTF8,  EncodingUTF16,    EncodingUTF32,
+                           EncodingASCII, EncodingMacRoman, EncodingWindowsLatin1};
+constexpr size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 
-void Forms(uint32_t from, uint32_t to, uint8_t where, const std::string &text) {
-    const auto plain = devhost::internal::ConvertUnicodePlain(text, from, to);
-    const size_t room = devhost::internal::UnicodeRoom(text.size(), from, to);
-    std::vector<unsigned char> in(text.size() + 16), out(room + 16);
-    const size_t inOffset = where & 15, outOffset = where >> 4;
+bool IsUnicodeForm(uint32_t code) { return code == EncodingUTF8 || code == EncodingUTF16 || code == EncodingUTF32; }
+
+// Through another Unicode form and back, well-formed text does not change.
+bool WellFormed(const std::string &text, uint32_t form) {
+    const uint32_t other = form == EncodingUTF32 ? EncodingUTF8 : EncodingUTF32;
+    const auto there = devhost::ConvertBytes(text, form, other);
+    return there && devhost::ConvertBytes(*there, other, form) == text;
+}
+
+void Convert(uint32_t from, uint32_t to, uint8_t where, const std::string &text) {
+    const auto expected = devhost::ConvertBytes(text, from, to);
+    fuzz::Check(expected.has_value(), "every text converts");
+
+    std::vector<unsigned char> in(text.size() + 16), out(expected->size() + 1);
+    const size_t inOffset = where & 15;
     if (!text.empty()) std::memcpy(in.data() + inOffset, text.data(), text.size());
     const std::string_view source(reinterpret_cast<const char *>(in.data() + inOffset), text.size());
-    for (auto kernel : {devhost::internal::Kernel::Best, devhost::internal::Kernel::Word}) {
-        size_t written = 0;
-        auto result = devhost::internal::ConvertUnicodeInto(source, from, to, out.data() + outOffset, room, &written,
-                                                             kernel);
-        if (!plain) {
-            fuzz::Check(result == devhost::internal::UnicodeResult::Malformed, "malformed text refused");
-            continue;
-        }
-        fuzz::Check(result == devhost::internal::UnicodeResult::Done, "well-formed text converted");
-        fuzz::Check(std::string(reinterpret_cast<const char *>(out.data() + outOffset), written) == *plain,
-                    "run-copying conversion against the plain one");
-        if (written == 0) continue;
-        result = devhost::internal::ConvertUnicodeInto(source, from, to, out.data() + outOffset, written - 1,
-                                                       &written, kernel);
-        fuzz::Check(result == devhost::internal::UnicodeResult::TooLong, "a byte short is too long");
+    fuzz::Check(devhost::internal::ConversionRoom(text.size(), from, to) >= expected->size(), "the room holds the result");
+    size_t written = 0;
+    auto result = devhost::internal::ConvertInto(source, from, to, out.data(), expected->size(), &written);
+    fuzz::Check(result == devhost::internal::ConvertResult::Done &&
+                    std::string(reinterpret_cast<const char *>(out.data()), written) == *expected,
+                "converted into exactly its room");
+    if (!expected->empty()) {
+        result = devhost::internal::ConvertInto(source, from, to, out.data(), expected->size() - 1, &written);
+        fuzz::Check(result == devhost::internal::ConvertResult::TooLong, "a byte short is too long");
     }
 
     static auto convert = reinterpret_cast<ConvertFunction>(devhost::Resolve("REALConvertString"));
     HostString s = fuzz::Make(text, from);
     fuzz::Taken converted = fuzz::Take(convert(s, to));
     devhost::Release(s);
-    const auto expected = devhost::ConvertBytes(text, from, to);
-    fuzz::Check(!converted.nil && expected && converted.bytes == *expected && converted.encoding == to,
+    fuzz::Check(!converted.nil && converted.bytes == *expected && converted.encoding == to,
                 "the host's conversion against ConvertBytes");
-    fuzz::Check(!plain || converted.bytes == *plain, "well-formed text converted directly");
+
+    if (IsUnicodeForm(to)) {
+        fuzz::Check(WellFormed(*expected, to), "a Unicode result is well formed");
+        if (IsUnicodeForm(from) && WellFormed(text, from)) {
+            fuzz::Check(devhost::ConvertBytes(*expected, to, from) == text, "well-formed text round trips");
+        }
+    }
+#if defined(RBSTRINGS_ICU_ORACLE)
+    fuzz::Check(icu_oracle::Convert(text, from, to) == *expected, "the host's conversion against ICU's");
+#endif
 }
 
 // UTF-8 of characters of every length, three input bytes to each, the code point's
 // length from the first; now and then a raw byte instead, which may break the text
-// there. Random bytes are hardly ever well-formed UTF-8 for long, so without this the
-// conversion's vector form would be left at its first window.
+// there. Random bytes are hardly ever well-formed UTF-8 for long.
 std::string Characters(const std::string &bytes) {
     const uint32_t least[] = {0, 0x80, 0x800, 0x10000}, span[] = {0x80, 0x780, 0xF800, 0x100000};
     std::string text;
@@ -79,10 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t pair = in.Byte();
     const uint8_t where = in.Byte();
-    const uint32_t from = kForms[pair % 3];
-    const uint32_t to = kForms[(pair % 3 + 1 + pair / 3 % 2) % 3];  // never the same form
-    const bool characters = from == EncodingUTF8 && pair / 6 % 2 != 0;
-    Forms(from, to, where, characters ? Characters(in.Rest()) : in.Rest());
+    const size_t fromIndex = pair % kCodeCount;
+    const uint32_t from = kCodes[fromIndex];
+    const uint32_t to = kCodes[(fromIndex + 1 + pair / kCodeCount % (kCodeCount - 1)) % kCodeCount];  // never from
+    const bool characters = (pair & 0x80) != 0;
+    Convert(from, to, where, characters ? Characters(in.Rest()) : in.Rest());
     fuzz::CheckNothingLeft(0);
     return 0;
 }

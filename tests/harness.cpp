@@ -4,7 +4,6 @@
 // no heap or Memory Manager block.
 #include "tests/harness.h"
 
-#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -377,37 +376,6 @@ std::string NativeUnits(std::initializer_list<Unit> units) {
 
 std::string Units16(std::initializer_list<uint16_t> units) { return NativeUnits(units); }
 
-std::string MissingIconvConverter() {
-    const char *utf32 = kLittleEndian ? "UTF-32LE" : "UTF-32BE";
-    for (const char *name : {kLittleEndian ? "UTF-16LE" : "UTF-16BE", "CP1252", "ASCII", "UTF-8"}) {
-        iconv_t cd = iconv_open(utf32, name);
-        if (cd == reinterpret_cast<iconv_t>(-1)) return std::string("no iconv converter from ") + name + " to " + utf32;
-        iconv_close(cd);
-    }
-    return "";
-}
-
-std::string IconvUnicodeFault() {
-    const char *utf16 = kLittleEndian ? "UTF-16LE" : "UTF-16BE";
-    const char *utf32 = kLittleEndian ? "UTF-32LE" : "UTF-32BE";
-    if (std::string missing = MissingIconvConverter(); !missing.empty()) return missing;
-    // Whether iconv takes all of input without an error.
-    auto converts = [](const char *from, const char *to, const std::string &input) {
-        iconv_t cd = iconv_open(to, from);
-        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-        char out[64];
-        char *in = const_cast<char *>(input.data()), *o = out;
-        size_t inLeft = input.size(), outLeft = sizeof out;
-        const bool whole = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-        iconv_close(cd);
-        return whole;
-    };
-    if (!converts("UTF-8", utf16, "\xDF\xBF\xE0\xA0\x80")) return "iconv stops at U+0800 from UTF-8";
-    if (converts("UTF-8", utf32, "\xC0\xAF")) return "iconv reads an overlong UTF-8 form";
-    if (converts("UTF-8", utf32, "\xED\xA0\x80")) return "iconv reads a UTF-8 surrogate";
-    if (converts(utf16, utf32, Units16({0xDC00, 'a'}))) return "iconv reads a lone UTF-16 surrogate";
-    return "";
-}
 std::string Units32(std::initializer_list<uint32_t> units) { return NativeUnits(units); }
 
 std::string Utf8(uint32_t c) { return reference::Utf8(c); }

@@ -124,13 +124,6 @@ constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 std::string Units16(std::initializer_list<uint16_t> units);
 std::string Units32(std::initializer_list<uint32_t> units);
 
-// How this C library's iconv departs from Unicode among UTF-8, UTF-16 and UTF-32 in the
-// processor's order, or "" where it does not. The development host hands malformed text
-// to iconv, so its conversions are only as exact as this.
-std::string IconvUnicodeFault();
-// The first of the development host's iconv converters that this C library cannot open,
-// or "": a C library without its iconv modules has only a few built in.
-std::string MissingIconvConverter();
 std::string Utf8(uint32_t c);                      // the UTF-8 of one code point, written out by hand
 
 }  // namespace rbtest

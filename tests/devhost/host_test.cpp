@@ -149,24 +149,6 @@ TEST(HostStrings, LongTextLiesAtItsSourcesOffsetWithinACacheLine) {
     }
 }
 
-// The storage of a dropped large string is kept for the next, which must still read as
-// its own text whole, the host's byte and the zero after it included.
-TEST(HostStrings, ADroppedLargeStringsStorageServesTheNextWhole) {
-    const std::string first(3 << 20, 'a');
-    HostString a = devhost::NewString(first, EncodingUTF8);
-    ASSERT_NE(a, nullptr);
-    const auto *was = a->storage;
-    devhost::Release(a);
-    const std::string second((3 << 20) - 100, '\xFF');
-    HostString b = devhost::NewString(second, EncodingUTF8);
-    ASSERT_NE(b, nullptr);
-    EXPECT_LT(b->storage > was ? b->storage - was : was - b->storage, 64) << "the spare was not used";
-    EXPECT_EQ(b->storage[0], 0);
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char *>(b->storage + 1), second.size()), second);
-    EXPECT_EQ(b->storage[second.size() + 1], 0);
-    devhost::Release(b);
-}
-
 TEST(HostStrings, CountsReferencesAndKeepsTheLiveOnesInOrder) {
     const size_t before = devhost::LiveStringCount();
     HostString a = devhost::NewString("a", EncodingUTF8);

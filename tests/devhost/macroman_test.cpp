@@ -19,7 +19,6 @@ std::string Utf32(char32_t c) {
 }  // namespace
 
 TEST(MacRoman, EveryByteMapsToTheReferenceCodePointAndBack) {
-    if (const std::string missing = rbtest::MissingIconvConverter(); !missing.empty()) GTEST_SKIP() << missing;
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE(b);
         const std::string byte(1, static_cast<char>(b));
@@ -32,7 +31,6 @@ TEST(MacRoman, EveryByteMapsToTheReferenceCodePointAndBack) {
 }
 
 TEST(MacRoman, ACharacterItCannotHoldBecomesAQuestionMark) {
-    if (const std::string missing = rbtest::MissingIconvConverter(); !missing.empty()) GTEST_SKIP() << missing;
     // U+0394 is the Greek capital delta that another Mac table puts at 0xC6.
     EXPECT_EQ(devhost::ConvertBytes("a\xCE\x94" "b\xE2\x88\x86", EncodingUTF8, EncodingMacRoman).value(), "a?b\xC6");
     EXPECT_EQ(devhost::ConvertBytes("\xF0\x9F\x98\x80", EncodingUTF8, EncodingMacRoman).value(), "?");
