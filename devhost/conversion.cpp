@@ -62,8 +62,6 @@ bool IsScalar(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); 
 // processor's byte order, read and written through memcpy so that no unit need be aligned.
 
 struct Utf8 {
-    static constexpr size_t kUnit = 1;
-
     static size_t Decode(const unsigned char *p, size_t left, char32_t *c) {
         const unsigned char b = p[0];
         if (b < 0x80) {
@@ -110,8 +108,6 @@ struct Utf8 {
 };
 
 struct Utf16 {
-    static constexpr size_t kUnit = 2;
-
     static char32_t Unit(const unsigned char *p) {
         char16_t u;
         std::memcpy(&u, p, sizeof u);
@@ -149,8 +145,6 @@ struct Utf16 {
 };
 
 struct Utf32 {
-    static constexpr size_t kUnit = 4;
-
     static size_t Decode(const unsigned char *p, size_t left, char32_t *c) {
         *c = kReplacement;
         if (left < 4) return left;
@@ -165,8 +159,6 @@ struct Utf32 {
 };
 
 struct Ascii {
-    static constexpr size_t kUnit = 1;
-
     static size_t Decode(const unsigned char *p, size_t, char32_t *c) {
         *c = p[0] < 0x80 ? p[0] : kReplacement;
         return 1;
@@ -215,8 +207,6 @@ static_assert(HasAsciiBelowAndNoAsciiAbove(kMacRomanToUnicode) && HasAsciiBelowA
 
 template <const uint16_t (&kTable)[256], const Reverse &kReverse>
 struct CodePage {
-    static constexpr size_t kUnit = 1;
-
     static size_t Decode(const unsigned char *p, size_t, char32_t *c) {
         *c = kTable[p[0]];
         return 1;
