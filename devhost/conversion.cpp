@@ -6,8 +6,8 @@
 // - A malformed unit becomes one U+FFFD for each maximal subpart, as the Unicode Standard
 //   recommends and ICU and the browsers do: a sequence that starts well but is cut short
 //   (E2 82, then a byte that cannot follow) is one U+FFFD, and so is each byte that can
-//   start no sequence (C0, F5-FF, a stray continuation, a UTF-8 surrogate's lead bytes
-//   after the first). A lone UTF-16 surrogate, a UTF-32 unit that is no Unicode scalar
+//   start no sequence (C0, C1, F5-FF, a continuation where none belongs), so that an
+//   encoded surrogate or overlong form is one U+FFFD a byte. A lone UTF-16 surrogate, a UTF-32 unit that is no Unicode scalar
 //   value and a cut-short last unit are one U+FFFD each, and so is a high surrogate with
 //   only part of a unit after it at the end.
 // - A character the target cannot hold becomes U+FFFD in a Unicode form and '?' in a

@@ -1,5 +1,5 @@
 // The ISO 8859-1 and Windows-1252 functions against sources of the mappings other than
-// the plug-in's tables: the host's own Windows-1252 conversion (the C library's iconv)
+// the plug-in's tables: the host's own Windows-1252 conversion (its table from ICU)
 // and the definition of ISO 8859-1 as the first 256 code points.
 #include <gtest/gtest.h>
 
