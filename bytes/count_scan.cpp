@@ -8,6 +8,8 @@
 // last byte would lie beyond the last whole vector go through the plain scan.
 #include "bytes/count_scan.h"
 
+#include "bytes/find_bytes.h"
+
 #include <cstring>
 
 #if defined(RBSTRINGS_HAVE_SSE2)
@@ -212,15 +214,15 @@ size_t CountOccurrences(const CountKernels &k, const unsigned char *p, size_t n,
     if (lf == 0 || n < lf) return 0;
     if (lf == 1) return k.countByte(p, n, f[0]);
     if (lf <= kShortFind) return HasBorder(f, lf) ? k.countShort(p, n, f, lf) : k.countAll(p, n, f, lf);
-    // glibc's memmem does bounded work per text byte (two-way search for long patterns),
-    // so the count stays linear where the plain scan costs n times lf.
+    // FindBytes does bounded work per text byte (two-way search for long patterns), so the
+    // count stays linear where the plain scan costs n times lf.
     size_t count = 0;
     const unsigned char *end = p + n;
     while (static_cast<size_t>(end - p) >= lf) {
-        const void *hit = memmem(p, static_cast<size_t>(end - p), f, lf);
+        const unsigned char *hit = FindBytes(p, static_cast<size_t>(end - p), f, lf);
         if (hit == nullptr) break;
         ++count;
-        p = static_cast<const unsigned char *>(hit) + lf;
+        p = hit + lf;
     }
     return count;
 }

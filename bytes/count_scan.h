@@ -7,7 +7,7 @@
 
 #include "frame/cpu.h"
 
-// The longest find that the candidate kernels take; longer ones go to memmem, whose work
+// The longest find that the candidate kernels take; longer ones go to FindBytes, whose work
 // per byte is bounded whatever the find holds.
 constexpr size_t kShortFind = 16;
 
