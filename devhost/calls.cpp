@@ -2,18 +2,16 @@
 // overload is chosen by name and argument count, missing trailing arguments take their
 // declared defaults, and the function is called through libffi from the parsed types,
 // so no signature needs a cast of its own.
-#include <dlfcn.h>
 #if !RBSTRINGS_NO_FFI
 #include <ffi.h>
 #endif
-#include <unistd.h>
 
-#include <climits>
 #include <map>
 #include <string>
 
 #include "devhost/devhost.h"
 #include "devhost/internal.h"
+#include "devhost/library.h"
 
 namespace devhost {
 namespace {
@@ -70,20 +68,12 @@ bool LoadPlugin(const std::string &path, std::string *error) {
         gCurrent = it->second;
         return true;
     }
-    dlerror();
-    // A bare file name would send dlopen searching the library path; the host loads the
-    // file it was given.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char *why = dlerror();
-        if (error) *error = why ? why : "cannot open " + path;
-        return false;
-    }
-    auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, "REALPluginMain"));
+    void *handle = library::Open(path, error);
+    if (handle == nullptr) return false;
+    auto entry = reinterpret_cast<EntryFunction>(library::Symbol(handle, "REALPluginMain"));
     if (entry == nullptr) {
         if (error) *error = path + " has no REALPluginMain";
-        dlclose(handle);
+        library::Close(handle);
         return false;
     }
     Loaded()[path] = handle;
@@ -92,18 +82,10 @@ bool LoadPlugin(const std::string &path, std::string *error) {
     return true;
 }
 
-void *PluginSymbol(const char *name) { return gCurrent ? dlsym(gCurrent, name) : nullptr; }
+void *PluginSymbol(const char *name) { return gCurrent ? library::Symbol(gCurrent, name) : nullptr; }
 
 std::string DefaultPluginPath() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (n > 0) {
-        std::string exe(self, static_cast<size_t>(n));
-        size_t slash = exe.rfind('/');
-        dir = slash == std::string::npos ? "." : slash == 0 ? "" : exe.substr(0, slash);
-    }
-    return dir + "/../plugin/rbstrings.so";
+    return library::ProgramDirectory() + "/../plugin/" + library::PluginFileName();
 }
 
 Value Str(HostString s) {
