@@ -6,9 +6,6 @@
 // serial number follows from its address, and a dead one needs nothing kept of it. A
 // page whose records are all dead goes back to the system and is left inaccessible, so
 // a plug-in that reads a record after its last release faults at once.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +19,7 @@
 
 #include "devhost/devhost.h"
 #include "devhost/internal.h"
+#include "devhost/pages.h"
 
 namespace devhost {
 namespace {
@@ -47,10 +45,7 @@ constexpr size_t kArenaBytes = kWide ? size_t(1) << 30 : size_t(1) << 26;
 constexpr size_t kMaxArenas = kWide ? 4096 : 8;
 constexpr size_t kCommitPages = 16;  // made writable at a time, ahead of use
 
-size_t PageBytes() {
-    static const size_t bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return bytes;
-}
+size_t PageBytes() { return pages::PageBytes(); }
 
 size_t SlotsPerPage() { return PageBytes() / sizeof(Entry); }
 
@@ -87,9 +82,7 @@ uint64_t gSerial = 0;
 size_t gBadReleases = 0;
 
 // Leaves the pages inaccessible and without storage, and keeps their addresses.
-void DropPages(unsigned char *at, size_t bytes) {
-    mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
-}
+void DropPages(unsigned char *at, size_t bytes) { pages::Close(at, bytes); }
 
 // Gives back the oldest range whose strings are all dead, when there are too many.
 void ForgetOldArena() {
@@ -103,14 +96,14 @@ void ForgetOldArena() {
         }
     }
     if (oldest == arenas.end()) return;
-    munmap(oldest->second.base, kArenaBytes);
+    pages::Release(oldest->second.base, kArenaBytes);
     arenas.erase(oldest);
 }
 
 Arena *NewArena() {
     ForgetOldArena();
-    void *base = mmap(nullptr, kArenaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (base == MAP_FAILED) return nullptr;
+    void *base = pages::Reserve(kArenaBytes);
+    if (base == nullptr) return nullptr;
     Arena a;
     a.base = static_cast<unsigned char *>(base);
     a.firstSerial = gSerial + 1;
@@ -146,9 +139,7 @@ Entry *NewEntry() {
     if (page >= a.committedPages) {
         const size_t total = kArenaBytes / PageBytes();
         const size_t count = total - a.committedPages < kCommitPages ? total - a.committedPages : kCommitPages;
-        if (mprotect(a.base + a.committedPages * PageBytes(), count * PageBytes(), PROT_READ | PROT_WRITE) != 0) {
-            return nullptr;
-        }
+        if (!pages::Open(a.base + a.committedPages * PageBytes(), count * PageBytes())) return nullptr;
         a.committedPages += count;
     }
     Entry *e = new (SlotAddress(a, a.used)) Entry;

@@ -5,13 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "devhost/devhost.h"
+#include "devhost/pages.h"
 #include "tests/frame/core_fixture.h"
 
 class GuardPageTest : public CoreTest {
@@ -20,14 +19,13 @@ protected:
 
     void SetUp() override {
         CoreTest::SetUp();
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void *map = mmap(nullptr, 2 * kStrings * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(map, MAP_FAILED);
-        map_ = static_cast<unsigned char *>(map);
-        for (int k = 0; k < kStrings; ++k) ASSERT_EQ(mprotect(map_ + (2 * k + 1) * page_, page_, PROT_NONE), 0);
+        page_ = devhost::pages::PageBytes();
+        map_ = static_cast<unsigned char *>(devhost::pages::Reserve(2 * kStrings * page_));
+        ASSERT_NE(map_, nullptr);
+        for (int k = 0; k < kStrings; ++k) ASSERT_TRUE(devhost::pages::Open(map_ + 2 * k * page_, page_));
     }
     void TearDown() override {
-        munmap(map_, 2 * kStrings * page_);
+        if (map_ != nullptr) devhost::pages::Release(map_, 2 * kStrings * page_);
         CoreTest::TearDown();
     }
     // String k (below kStrings) holding bytes, tagged Unknown, its text ending where a

@@ -6,14 +6,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "devhost/pages.h"
 #include "frame/cpu.h"
 
 namespace ksweep {
@@ -66,13 +65,15 @@ inline const std::vector<size_t> &Lengths() {
 class GuardedEnd {
 public:
     GuardedEnd() {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void *map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        map_ = map == MAP_FAILED ? nullptr : static_cast<unsigned char *>(map);
-        if (map_ != nullptr) mprotect(map_ + page_, page_, PROT_NONE);
+        page_ = devhost::pages::PageBytes();
+        map_ = static_cast<unsigned char *>(devhost::pages::Reserve(2 * page_));
+        if (map_ != nullptr && !devhost::pages::Open(map_, page_)) {
+            devhost::pages::Release(map_, 2 * page_);
+            map_ = nullptr;
+        }
     }
     ~GuardedEnd() {
-        if (map_ != nullptr) munmap(map_, 2 * page_);
+        if (map_ != nullptr) devhost::pages::Release(map_, 2 * page_);
     }
     GuardedEnd(const GuardedEnd &) = delete;
     GuardedEnd &operator=(const GuardedEnd &) = delete;
