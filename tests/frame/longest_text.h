@@ -5,8 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -17,13 +19,20 @@ class LongestText {
 public:
     static constexpr size_t kChunk = size_t{1} << 20;
     static constexpr size_t kSpan = size_t{1} << 31;
+#if defined(_WIN32)
+    // Windows maps a view of a file only where it chooses, not over a reserved range.
+    static constexpr bool FitsThisProcess() { return false; }
+    static constexpr const char *kTooBig = "one file mapped over and over at chosen addresses, which Windows does not do";
+#else
     static constexpr bool FitsThisProcess() { return sizeof(void *) >= 8; }
     static constexpr const char *kTooBig = "4 GiB of address space, more than a 32-bit process has";
+#endif
 
     // Lays pattern, repeated, over the span; call under ASSERT_NO_FATAL_FAILURE, in SetUp
     // (a skip there skips the test).
     void Map(const std::string &pattern) {
         if (!FitsThisProcess()) GTEST_SKIP() << kTooBig;
+#if !defined(_WIN32)
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         reserved_ = 2 * kSpan + page;
         void *map = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -41,9 +50,12 @@ public:
             ASSERT_NE(part, MAP_FAILED);
         }
         fclose(file);
+#endif
     }
     ~LongestText() {
+#if !defined(_WIN32)
         if (base_ != nullptr) munmap(base_, reserved_);
+#endif
     }
 
     // A record of the last length bytes of the span (at most 2^31 - 1).

@@ -2,9 +2,11 @@
 // process's address space is capped for the test, so a large request really fails.
 // Sanitizers reserve more address space than any such cap allows, so their builds skip.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -21,6 +23,7 @@
 #define RBSTRINGS_RESERVES_ADDRESS_SPACE 1
 #endif
 
+#if !defined(_WIN32)
 namespace {
 
 // Caps the address space at what the process uses now plus some room, for one scope.
@@ -52,10 +55,13 @@ private:
 };
 
 }  // namespace
+#endif
 
 TEST(ExhaustedMemory, AllocatorsGiveNilAndKeepWhatTheyHold) {
-#ifdef RBSTRINGS_RESERVES_ADDRESS_SPACE
+#if defined(RBSTRINGS_RESERVES_ADDRESS_SPACE)
     GTEST_SKIP() << "the sanitizer's reservations leave no room for a cap";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "the cap is setrlimit's, which Windows does not have";
 #else
     {
         AddressSpaceCap probe;
