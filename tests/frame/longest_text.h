@@ -32,7 +32,9 @@ public:
     // (a skip there skips the test).
     void Map(const std::string &pattern) {
         if (!FitsThisProcess()) GTEST_SKIP() << kTooBig;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+        (void)pattern;
+#else
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         reserved_ = 2 * kSpan + page;
         void *map = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
