@@ -25,6 +25,7 @@
 #include "cli/example_table.h"
 #include "cli/reference_table.h"
 #include "devhost/devhost.h"
+#include "devhost/program.h"
 #include "frame/host.h"
 
 namespace {
@@ -267,7 +268,7 @@ bool StandardInput(std::string *bytes, std::string *error) {
 }
 
 bool ReadFile(const std::string &path, std::string *bytes, std::string *error) {
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd = devhost::program::OpenForReading(path);
     if (fd < 0) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -1160,9 +1161,12 @@ int CommandDescribe(const std::vector<std::string> &rest, bool markdown) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    devhost::program::Start(&argc, &argv);
+#if defined(SIGPIPE)
     // A reader that goes away (rbhost ... | head) makes the next write fail, and that is
     // reported as every failed write is, with status 1, rather than ending the process.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::string pluginPath;
     bool show = false, text = false, keepGoing = false, markdown = false, optionsEnded = false;
     std::vector<std::string> words;  // the command and its operands
