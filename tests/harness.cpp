@@ -4,11 +4,17 @@
 // no heap or Memory Manager block.
 #include "tests/harness.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <thread>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -26,7 +32,9 @@
 #include "platform/memory_manager.h"
 #include "tests/reference/utf8.h"
 
+#if !defined(_WIN32)
 extern char **environ;
+#endif
 
 namespace {
 
@@ -269,6 +277,97 @@ int Lookups(std::string_view name) {
     return n;
 }
 
+#if defined(_WIN32)
+
+namespace {
+
+// One argument as the C runtime's parser reads it back: quoted, with the backslashes
+// before a quote, and before the closing quote, doubled.
+std::string Quoted(const std::string &arg) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+// The arguments are UTF-8 and rbhost reads its command line as UTF-16, as the tests on
+// other systems hand it the bytes unchanged.
+std::wstring Wide(const std::string &utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    return wide;
+}
+
+void Drain(HANDLE from, std::string *into) {
+    char chunk[4096];
+    DWORD n = 0;
+    while (ReadFile(from, chunk, sizeof chunk, &n, nullptr) && n > 0) into->append(chunk, n);
+}
+
+}  // namespace
+
+ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view input) {
+    ProgramRun run;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, 0) || !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+        !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+        ADD_FAILURE() << "CreatePipe failed";
+        return run;
+    }
+    // The child inherits only its own ends.
+    for (HANDLE mine : {inWrite, outRead, errRead}) SetHandleInformation(mine, HANDLE_FLAG_INHERIT, 0);
+    std::string line = Quoted(RBHOST_PROGRAM);
+    for (const std::string &a : args) line += " " + Quoted(a);
+    std::wstring wideLine = Wide(line);
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = inRead;
+    start.hStdOutput = outWrite;
+    start.hStdError = errWrite;
+    PROCESS_INFORMATION child = {};
+    const BOOL spawned =
+        CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+    for (HANDLE theirs : {inRead, outWrite, errWrite}) CloseHandle(theirs);
+    if (!spawned) {
+        ADD_FAILURE() << "cannot run " << RBHOST_PROGRAM;
+        for (HANDLE mine : {inWrite, outRead, errRead}) CloseHandle(mine);
+        return run;
+    }
+    // Both outputs read at once, so that neither pipe fills while the other is waited on.
+    std::thread err(Drain, errRead, &run.err);
+    std::thread out(Drain, outRead, &run.out);
+    // A program that ends without reading its input may have closed the pipe already:
+    // that is no fault.
+    DWORD written = 0;
+    if (!input.empty()) WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    CloseHandle(inWrite);
+    out.join();
+    err.join();
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    run.status = static_cast<int>(code);
+    return run;
+}
+
+#else
+
 ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view input) {
     int inPipe[2], outPipe[2], errPipe[2];
     ProgramRun run;
@@ -342,6 +441,32 @@ ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view inpu
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return run;
 }
+
+#endif
+
+#if defined(_WIN32)
+
+std::string NewTempFile(const std::string &stem, std::string_view bytes) {
+    char dir[MAX_PATH + 1], path[MAX_PATH + 1];
+    if (GetTempPathA(sizeof dir, dir) == 0 || GetTempFileNameA(dir, stem.c_str(), 0, path) == 0) return "";
+    FILE *file = std::fopen(path, "wb");
+    if (file == nullptr) return "";
+    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && whole ? path : "";
+}
+
+#else
+
+std::string NewTempFile(const std::string &stem, std::string_view bytes) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+    int fd = mkstemp(&path[0]);
+    if (fd < 0) return "";
+    const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && whole ? path : "";
+}
+
+#endif
 
 std::string AllBytes() {
     std::string s;

@@ -114,6 +114,10 @@ struct ProgramRun {
 };
 ProgramRun RunRbhost(const std::vector<std::string> &args, std::string_view input = {});
 
+// A new file of the system's temporary directory holding bytes, named after stem; its
+// path, or "" if it could not be made.
+std::string NewTempFile(const std::string &stem, std::string_view bytes);
+
 // Text helpers for expectations.
 std::string AllBytes();                            // 00 01 ... FF
 std::string Hex(std::string_view bytes);           // "41 42"

@@ -1,8 +1,6 @@
 // The start-up, driven with resolvers that know all, none or some of the host's names.
 // Each test loads its own copy of the shipped plug-in and puts the host's registrations
 // back afterwards, so the copy the harness calls stays the registered one.
-#include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "devhost/devhost.h"
+#include "devhost/library.h"
 #include "frame/host.h"
 #include "plugin/method_table.h"
 #include "tests/harness.h"
@@ -27,21 +26,19 @@ EntryFunction LoadEntry(const char *path) {
     devhost::ClearRegistrations();
     devhost::ClearJournal();
     devhost::ShowAllFunctions();
-    char copy[] = "/tmp/rbstrings-entry-XXXXXX";
-    int fd = mkstemp(copy);
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return nullptr;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const std::string data = bytes.str();
-    EXPECT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-    close(fd);
-    void *handle = dlopen(copy, RTLD_NOW | RTLD_LOCAL);
-    unlink(copy);
-    EXPECT_NE(handle, nullptr) << dlerror();
+    const std::string copy = rbtest::NewTempFile("rbstrings-entry", bytes.str());
+    EXPECT_FALSE(copy.empty());
+    if (copy.empty()) return nullptr;
+    std::string error;
+    void *handle = devhost::library::Open(copy, &error);
+    // Windows keeps a loaded DLL's file; elsewhere the copy goes at once.
+    std::remove(copy.c_str());
+    EXPECT_NE(handle, nullptr) << error;
     if (handle == nullptr) return nullptr;
-    return reinterpret_cast<EntryFunction>(dlsym(handle, "REALPluginMain"));
+    return reinterpret_cast<EntryFunction>(devhost::library::Symbol(handle, "REALPluginMain"));
 }
 
 std::vector<std::string> Names() { return devhost::JournalNames(); }
