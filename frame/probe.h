@@ -16,6 +16,7 @@ typedef struct RBStringsProbeHooks {
     int32_t (*memRequests)(void);
     void (*bindingReset)(void);     // empties the resolver and binding slots
     void (*memPoisonBlocks)(int32_t on);  // 1: new blocks and growth filled with 0xA5
+    int32_t (*isaBest)(void);       // the instruction set this copy chose, as an Isa
 } RBStringsProbeHooks;
 
 typedef const RBStringsProbeHooks *(*RBStringsProbeFunction)(void);

@@ -1,5 +1,6 @@
 // The test build's second export: the failure switches and live-block counts of this
 // copy of the plug-in, for tests that load it through the development host.
+#include "frame/cpu.h"
 #include "frame/host.h"
 #include "frame/probe.h"
 #include "platform/heap.h"
@@ -8,9 +9,11 @@
 namespace {
 
 void PoisonBlocks(int32_t on) { MemPoisonBlocks(on != 0); }
+int32_t ChosenIsa() { return static_cast<int32_t>(IsaBest()); }
 
 const RBStringsProbeHooks kHooks = {
     HeapFailAt, MemFailAt, HeapLiveBlocks, MemLiveBlocks, HeapRequests, MemRequests, BindingReset, PoisonBlocks,
+    ChosenIsa,
 };
 
 }  // namespace
