@@ -84,9 +84,7 @@ bool LoadPlugin(const std::string &path, std::string *error) {
 
 void *PluginSymbol(const char *name) { return gCurrent ? library::Symbol(gCurrent, name) : nullptr; }
 
-std::string DefaultPluginPath() {
-    return library::ProgramDirectory() + "/../plugin/" + library::PluginFileName();
-}
+std::string DefaultPluginPath() { return library::ShippedPluginPath(); }
 
 Value Str(HostString s) {
     Value v;

@@ -55,16 +55,17 @@ void *Symbol(void *handle, const char *name) {
 
 void Close(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
-std::string ProgramDirectory() {
+std::string ShippedPluginPath() {
     wchar_t self[32768];
     DWORD n = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
-    if (n == 0 || n >= sizeof self / sizeof self[0]) return ".";
-    std::string exe = Utf8(self, n);
-    size_t slash = exe.find_last_of("\\/");
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
+    std::string dir = ".";
+    if (n > 0 && n < sizeof self / sizeof self[0]) {
+        std::string exe = Utf8(self, n);
+        size_t slash = exe.find_last_of("\\/");
+        if (slash != std::string::npos) dir = exe.substr(0, slash);
+    }
+    return dir + "\\..\\plugin\\rbstrings.dll";
 }
-
-const char *PluginFileName() { return "rbstrings.dll"; }
 
 #else
 
@@ -85,16 +86,17 @@ void *Symbol(void *handle, const char *name) { return dlsym(handle, name); }
 
 void Close(void *handle) { dlclose(handle); }
 
-std::string ProgramDirectory() {
+std::string ShippedPluginPath() {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return ".";
-    std::string exe(self, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "" : exe.substr(0, slash);
+    std::string dir = ".";
+    if (n > 0) {
+        std::string exe(self, static_cast<size_t>(n));
+        size_t slash = exe.rfind('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "" : exe.substr(0, slash);
+    }
+    return dir + "/../plugin/rbstrings.so";
 }
-
-const char *PluginFileName() { return "rbstrings.so"; }
 
 #endif
 

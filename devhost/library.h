@@ -10,9 +10,8 @@ namespace devhost::library {
 void *Open(const std::string &path, std::string *error);
 void *Symbol(void *handle, const char *name);
 void Close(void *handle);
-// The directory of the running program, or "." when the system does not say.
-std::string ProgramDirectory();
-// The plug-in's file name on this system.
-const char *PluginFileName();
+// The shipped plug-in where the build puts it: plugin/ beside the running program's
+// directory, named as this system names a loadable library.
+std::string ShippedPluginPath();
 
 }  // namespace devhost::library
