@@ -23,7 +23,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # go too, so that a test's output is the program's.
 set(RBSTRINGS_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR env -u DISPLAY WINEDEBUG=-all WINEPREFIX=${RBSTRINGS_WINE_PREFIX}
-    ${RBSTRINGS_WINE})
+    sh ${CMAKE_CURRENT_LIST_DIR}/mingw-wine-run.sh ${RBSTRINGS_WINE})
 # The C++ runtime, libgcc and winpthreads linked in, so that the DLL and the programs
 # need only the system's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

@@ -7,7 +7,7 @@
 #include "frame/cpu.h"
 #include "tests/harness.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <cpuid.h>
 
 namespace {
