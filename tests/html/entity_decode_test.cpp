@@ -158,3 +158,33 @@ TEST(DecodingFromHTMLQLX, ReadsTextInAnyEncodingThroughUtf16) {
     r = Call("DecodingFromHTMLQLX", {Text("&#128512;\xE6\xBC\xA2", EncodingUTF16)});
     EXPECT_EQ(r.bytes, "\xF0\x9F\x98\x80\xE6\xBC\xA2");
 }
+
+// A reference text of nine units with no ';' is text, wherever it lies: the fast forms
+// measure reference texts only in texts longer than one or more of their blocks, so the
+// cases sit in long plain text, at its start, across a block's end and near its end. The
+// same text closed by ';' is a reference, so a bound one unit short shows either way.
+TEST(DecodingFromHTMLQLX, NineUnitsWithoutSemicolonAreNoReferenceInLongText) {
+    const struct {
+        const char *open, *closed, *decoded;
+    } cases[] = {
+        {"&thetasymx", "&thetasym;", "\xCF\x91"},
+        {"&#0000233x", "&#0000233;", "\xC3\xA9"},
+        {"&#x0000E9x", "&#x0000E9;", "\xC3\xA9"},
+    };
+    for (size_t length : {70, 1030, 2100}) {
+        for (size_t at : {size_t{0}, size_t{59}, size_t{63}, length - 500, length - 11}) {
+            if (at + 10 > length) continue;
+            std::string plain;
+            for (size_t k = 0; k < length; ++k) plain += static_cast<char>('a' + k % 26);
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.open) + " at " + std::to_string(at) + " of " + std::to_string(length));
+                std::string open = plain, closed = plain;
+                open.replace(at, 10, c.open);
+                closed.replace(at, 10, c.closed);
+                EXPECT_EQ(Call("DecodingFromHTMLQLX", {Text(open)}).bytes, open);
+                EXPECT_EQ(Call("DecodingFromHTMLQLX", {Text(closed)}).bytes,
+                          closed.substr(0, at) + c.decoded + closed.substr(at + 10));
+            }
+        }
+    }
+}

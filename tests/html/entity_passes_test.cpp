@@ -111,7 +111,7 @@ TEST(EntityPasses, FastFormsEqualTheirPlainTwins) {
 // first, last and on both sides of every word and vector boundary. The short inputs also
 // end right before an unreadable page, so a scan that reads past the text stops the test.
 TEST(EntityPasses, FastFormsFindEveryUnitThatNeedsWork) {
-    const uint16_t marks[] = {'"', '&', '\'', '<', '>', 0x80, 0x0100, 0xD83D, '%', '=', '?', 0x7F};
+    const uint16_t marks[] = {'"', '&', '\'', '<', '>', 0x80, 0x0100, 0xD83D, 0xE9, '%', '=', '?', 0x7F};
     ksweep::GuardedEnd guard;
     ASSERT_TRUE(guard.ok());
     for (const Twins &t : AllTwins()) {
