@@ -3,13 +3,16 @@
 // decoding it gives the text back (as the host reads it, malformed UTF-8 replaced);
 // entity decoding, tag removal and the readiness test against their models, in any
 // encoding. The coders' run-copying passes against their unit-by-unit twins, on the
-// bytes taken as units, and tag removal's fast forms against its byte-by-byte twin.
+// bytes taken as units, and tag removal's fast forms against its byte-by-byte twin. An
+// input may instead plan a text of long plain runs and references at chosen places.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "frame/buffers.h"
 #include "frame/cpu.h"
 #include "fuzz/fuzz_support.h"
+#include "html/entity_table.h"
 #include "html/html.h"
 #include "html/tag_strip.h"
 #include "html/utf16_pass.h"
@@ -175,26 +178,81 @@ void Strips(const std::string &text, const std::string &replacement, int32_t fir
     }
 }
 
+// The marks of a shaped text: every named reference with and without its ';' (a
+// reference and the next unit are one step apart), the starts of numeric ones and the
+// values at the edges of what they may name, mark-up, and units outside ASCII that the
+// encoder names, numbers or passes (a pair among them).
+const std::vector<std::vector<uint16_t>> &Marks() {
+    static const std::vector<std::vector<uint16_t>> marks = [] {
+        std::vector<std::vector<uint16_t>> m;
+        for (const char *mark : {"&", "&#", "&#x", "&#X", ";", "<", ">", "\"", "'", "&;", "&#;", "&#x;"}) {
+            m.push_back(fuzz::Units<uint16_t>(mark));
+        }
+        for (uint32_t value : {0u, 1u, 9u, 10u, 0xFFu, 0xD7FFu, 0xD800u, 0xDBFFu, 0xDC00u, 0xDFFFu, 0xFFFFu, 0x10000u,
+                               0x10FFFFu, 0x110000u}) {
+            for (const char *form : {"&#%u;", "&#x%X;", "&#x%x;", "&#00%u;", "&#x00%X;"}) {
+                char text[16];
+                snprintf(text, sizeof text, form, value);
+                m.push_back(fuzz::Units<uint16_t>(text));
+                m.back().pop_back();
+                m.push_back(fuzz::Units<uint16_t>(text));
+            }
+        }
+        for (uint16_t unit : {0xE9, 0xA0, 0xFF, 0x100, 0x3B1, 0x2665, 0xFFFD, 0xD83D, 0xDE00}) m.push_back({unit});
+        m.push_back({0xD83D, 0xDE00});
+        for (int32_t k = 0; k < kHtmlEntityCount; ++k) {
+            std::vector<uint16_t> name = fuzz::Units<uint16_t>(HtmlEntityTable[k].name);
+            name.insert(name.begin(), '&');
+            m.push_back(name);
+            name.push_back(';');
+            m.push_back(name);
+        }
+        return m;
+    }();
+    return marks;
+}
+
+// The text as units in the processor's order, which is how the host's UTF-16 holds them.
+std::string UnitBytes(const std::vector<uint16_t> &units) {
+    return std::string(reinterpret_cast<const char *>(units.data()), 2 * units.size());
+}
+
 }  // namespace
+
+// A first byte of kShapedText makes the rest a shaped text of units (see fuzz::Shaped),
+// read by every function as UTF-16; tag removal reads it as UTF-8.
+constexpr uint8_t kShapedText = 0xA5;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bind();
     fuzz::Input in(data, size);
+    const bool shaped = size > 0 && data[0] == kShapedText;
+    if (shaped) in.Byte();
     const uint8_t shape = in.Byte();
-    const uint32_t tag = shape & 0x80 ? kTags[(shape & 7) % 7] : EncodingUTF8;
+    uint32_t tag = shape & 0x80 ? kTags[(shape & 7) % 7] : EncodingUTF8;
     const uint32_t replacementTag = kTags[(shape >> 3 & 7) % 7];
     const std::string replacement = in.Text(4);
-    const std::string text = in.Rest();
+    std::string text, units;
+    if (shaped) {
+        static const std::vector<uint16_t> filler = fuzz::Units<uint16_t>("plain text, a b c d e f 0 1 2 3 ");
+        units = UnitBytes(fuzz::Shaped(in, Marks(), filler));
+        text = units;
+        tag = EncodingUTF16;
+    } else {
+        text = in.Rest();
+        units = text;
+    }
     Encoder(text, tag);
     Readers(text, tag, replacement, replacementTag, shape & 0x40);
-    Passes(text, static_cast<int32_t>(replacement.size()) * 16);
+    Passes(units, static_cast<int32_t>(replacement.size()) * 16);
     // The first block the coders start with, where the fast forms work in whole blocks
     // from the first unit on.
-    Passes(text, static_cast<int32_t>(text.size()) + 4096);
+    Passes(units, static_cast<int32_t>(units.size()) + 4096);
     // Tag removal from the registered functions' first block, and from one that must grow.
+    const std::string bytes = shaped ? HostUtf8(text, tag) : text;
     for (const std::string &with : {std::string(), replacement}) {
-        Strips(text, with, static_cast<int32_t>(text.size()) + 10);
-        Strips(text, with, static_cast<int32_t>(text.size() / 4));
+        Strips(bytes, with, static_cast<int32_t>(bytes.size()) + 10);
+        Strips(bytes, with, static_cast<int32_t>(bytes.size() / 4));
     }
     fuzz::CheckNothingLeft(0);
     return 0;

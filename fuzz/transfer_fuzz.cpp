@@ -3,7 +3,8 @@
 // and breaks), and decoding what was encoded gives the input back (quoted-printable
 // gives each line break as one LF). The first bytes pick options and the line length.
 // Every URL coder form this processor runs is held to its plain twin in both options,
-// and every quoted-printable coder form to its plain twin.
+// and every quoted-printable coder form to its plain twin. An input may instead plan a
+// text of long plain runs with escapes and breaks at chosen places.
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -183,17 +184,45 @@ void QpTwins(const std::string &text, int32_t lineLen) {
     }
 }
 
+// The marks of a shaped text: escapes whole, cut short and crowded; the bytes that
+// each encoder escapes or that end its lines; breaks of every kind, soft ones included.
+const std::vector<std::vector<char>> &Marks() {
+    static const std::vector<std::vector<char>> marks = [] {
+        std::vector<std::vector<char>> m;
+        for (const char *mark : {"%", "%4", "%41", "%4g", "%%41", "%%", "%2B", "%20", "+", " ", "=", "=4", "=41", "=4g",
+                                 "==", "=\r\n", "=\n", "=\r", "\r\n", "\n", "\r", "\t", " \r\n", "\t\r\n",
+                                 "=20", "=3D", "\x7F", "\x80", "\xFF", "~", "*", "/", ".", "-", "_"}) {
+            m.push_back(fuzz::Units<char>(mark));
+        }
+        m.push_back({'\0'});
+        return m;
+    }();
+    return marks;
+}
+
 }  // namespace
+
+// A first byte of kShapedText makes the text a shaped one (see fuzz::Shaped).
+constexpr uint8_t kShapedText = 0xA5;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bind();
     fuzz::Input in(data, size);
+    const bool shaped = size > 0 && data[0] == kShapedText;
+    if (shaped) in.Byte();
     const uint8_t shape = in.Byte();
     int32_t options = static_cast<int8_t>(in.Byte());
     int32_t lineLen = in.Byte() % 100;
     if (shape & 1) options = in.Int32();
     if (shape & 2) lineLen = in.Int32();
-    const std::string text = in.Rest();
+    std::string text;
+    if (shaped) {
+        static const std::vector<char> filler = fuzz::Units<char>("PlainText0123456789abcdefXYZ");
+        const std::vector<char> planned = fuzz::Shaped(in, Marks(), filler);
+        text.assign(planned.begin(), planned.end());
+    } else {
+        text = in.Rest();
+    }
     Url(text, options);
     UrlForms(text);
     QuotedPrintable(text, lineLen);
