@@ -83,10 +83,16 @@ void Encoder(const std::string &text, uint32_t tag) {
     devhost::Release(s);
 }
 
-void Readers(const std::string &text, uint32_t tag, const std::string &replacement, uint32_t replacementTag,
-             bool nilReplacement) {
+void Ready(const std::string &text, uint32_t tag) {
     HostString s = fuzz::Make(text, tag);
     fuzz::Check(StringIsHTMLreadyQLX(s) == reference::IsHtmlReady(false, text, tag), "readiness against the model");
+    devhost::Release(s);
+}
+
+void Readers(const std::string &text, uint32_t tag, const std::string &replacement, uint32_t replacementTag,
+             bool nilReplacement) {
+    Ready(text, tag);
+    HostString s = fuzz::Make(text, tag);
 
     fuzz::Taken decoded = fuzz::Take(DecodingFromHTMLQLX(s));
     const std::string expected = DecodedModel(text, tag);
@@ -220,7 +226,7 @@ std::string UnitBytes(const std::vector<uint16_t> &units) {
 }  // namespace
 
 // A first byte of kShapedText makes the rest a shaped text of units (see fuzz::Shaped),
-// read by every function as UTF-16; tag removal reads it as UTF-8.
+// read by every function as UTF-16; tag removal and the readiness test read it as UTF-8.
 constexpr uint8_t kShapedText = 0xA5;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -250,6 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Passes(units, static_cast<int32_t>(units.size()) + 4096);
     // Tag removal from the registered functions' first block, and from one that must grow.
     const std::string bytes = shaped ? HostUtf8(text, tag) : text;
+    // UTF-16 is never HTML-ready, so the scan sees a shaped text only as UTF-8.
+    if (shaped) Ready(bytes, EncodingUTF8);
     for (const std::string &with : {std::string(), replacement}) {
         Strips(bytes, with, static_cast<int32_t>(bytes.size()) + 10);
         Strips(bytes, with, static_cast<int32_t>(bytes.size() / 4));
