@@ -32,6 +32,23 @@ Isa IsaBest() {
     return static_cast<Isa>(isa);
 }
 
+std::atomic<unsigned> gIsaCapEpoch{0};
+
+namespace {
+std::atomic<int> gCap{static_cast<int>(Isa::Avx2)};
+}  // namespace
+
+void IsaCap(Isa cap) {
+    gCap.store(static_cast<int>(cap), std::memory_order_relaxed);
+    gIsaCapEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+Isa IsaChoice() {
+    const int best = static_cast<int>(IsaBest());
+    const int cap = gCap.load(std::memory_order_relaxed);
+    return static_cast<Isa>(cap < best ? cap : best);
+}
+
 bool IsaSupported(Isa isa) {
     switch (isa) {
         case Isa::Plain:

@@ -24,6 +24,15 @@ bool IsaSupported(Isa isa);
 Isa IsaBest();
 const char *IsaName(Isa isa);
 
+// For tests and benchmarks, never exported: every choice made after the call takes no
+// set above cap, so IsaCap(Isa::Plain) runs the plain twins everywhere and a cap of
+// IsaBest() or above restores the fastest. Not meant to race with calls on other threads.
+void IsaCap(Isa cap);
+// The set the families choose for: IsaBest() under the cap.
+Isa IsaChoice();
+// Counts the calls of IsaCap, so that a family's kept choice knows when it is stale.
+extern std::atomic<unsigned> gIsaCapEpoch;
+
 // Picks a family's kernels for isa: the table given for the best supported set at or
 // below isa that the family offers (nullptr entries are skipped), down to plain.
 // A family passes its four tables in the order of Isa.
@@ -36,18 +45,21 @@ const Table *IsaPick(Isa isa, const Table *plain, const Table *word, const Table
     return plain;
 }
 
-// A family's kernels for the best supported set, chosen on first use: For is the
-// family's look-up (AsciiKernelsFor...). The choice is kept in an atomic that needs no
-// initialisation at run time, so nothing here calls into the C++ runtime (a static
-// reference would take a guard from it); threads that race to choose pick the same
-// table, which is constant data.
+// A family's kernels for the best supported set, chosen on first use and again after
+// IsaCap: For is the family's look-up (AsciiKernelsFor...). The choice is kept in
+// atomics that need no initialisation at run time, so nothing here calls into the C++
+// runtime (a static reference would take a guard from it); threads that race to choose
+// pick the same table, which is constant data.
 template <typename Table, const Table &(*For)(Isa)>
 const Table &IsaChosen() {
     static std::atomic<const Table *> chosen{nullptr};
+    static std::atomic<unsigned> epoch{0};
+    const unsigned now = gIsaCapEpoch.load(std::memory_order_relaxed);
     const Table *table = chosen.load(std::memory_order_relaxed);
-    if (table == nullptr) {
-        table = &For(IsaBest());
+    if (table == nullptr || epoch.load(std::memory_order_relaxed) != now) {
+        table = &For(IsaChoice());
         chosen.store(table, std::memory_order_relaxed);
+        epoch.store(now, std::memory_order_relaxed);
     }
     return *table;
 }

@@ -17,6 +17,7 @@ typedef struct RBStringsProbeHooks {
     void (*bindingReset)(void);     // empties the resolver and binding slots
     void (*memPoisonBlocks)(int32_t on);  // 1: new blocks and growth filled with 0xA5
     int32_t (*isaBest)(void);       // the instruction set this copy chose, as an Isa
+    void (*isaCap)(int32_t cap);    // the fast forms chosen from now on go no higher (an Isa)
 } RBStringsProbeHooks;
 
 typedef const RBStringsProbeHooks *(*RBStringsProbeFunction)(void);

@@ -10,10 +10,11 @@ namespace {
 
 void PoisonBlocks(int32_t on) { MemPoisonBlocks(on != 0); }
 int32_t ChosenIsa() { return static_cast<int32_t>(IsaBest()); }
+void CapIsa(int32_t cap) { IsaCap(static_cast<Isa>(cap)); }
 
 const RBStringsProbeHooks kHooks = {
     HeapFailAt, MemFailAt, HeapLiveBlocks, MemLiveBlocks, HeapRequests, MemRequests, BindingReset, PoisonBlocks,
-    ChosenIsa,
+    ChosenIsa, CapIsa,
 };
 
 }  // namespace
