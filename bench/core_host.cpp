@@ -13,6 +13,7 @@ std::string gCaptured;
 std::string gConverted;
 HostStringRecord gResult;     // what REALBuildString hands out, reused call after call
 HostStringRecord gConvertedResult;
+int32_t gBuildLength = 0;
 
 // The host's byte before the text, for records over storage the stub owns.
 std::string WithHostByte(std::string_view bytes) {
@@ -28,6 +29,7 @@ static HostString CoreBuildString(const char *bytes, int32_t length) {
     if (length < 0 || (bytes == nullptr && length > 0)) return nullptr;
     gResult = HostStringRecord{};
     gResult.length = length;
+    gBuildLength = length;
     gResult.encoding = EncodingUnknown;
     if (gCapture) {
         gCaptured = WithHostByte(std::string_view(bytes ? bytes : "", static_cast<size_t>(length)));
@@ -100,7 +102,14 @@ HostStringRecord CoreRecord(std::string_view bytes, uint32_t encoding) {
     return r;
 }
 
-void SetCoreCapture(bool on) { gCapture = on; }
+// A call that builds nothing (a nil result) leaves nothing captured.
+void SetCoreCapture(bool on) {
+    gCapture = on;
+    gBuildLength = 0;
+    gCaptured.clear();
+}
+
+int32_t LastCoreBuildLength() { return gBuildLength; }
 
 std::string LastCoreResult() {
     // Without the host's byte before the text and the zero after it.

@@ -27,5 +27,8 @@ HostStringRecord CoreRecord(std::string_view bytes, uint32_t encoding);
 // UTF-8 for real, so that a result can be checked; LastCoreResult() is its bytes.
 void SetCoreCapture(bool on);
 std::string LastCoreResult();
+// The length of the last string the plug-in built, in the plug-in's own form (UTF-16
+// bytes for a text result): what it wrote.
+int32_t LastCoreBuildLength();
 
 }  // namespace bench

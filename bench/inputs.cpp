@@ -152,6 +152,7 @@ std::string_view Pool(Kind kind) {
 }
 
 size_t WindowCount(size_t size) {
+    if (size == 0) return 2;
     size_t count = (kMinSpan + size - 1) / size;
     return count < 2 ? 2 : count;
 }

@@ -27,7 +27,8 @@ constexpr size_t kMinSpan = size_t{64} << 20;  // twice the last-level cache her
 // bytes shorter than size.
 std::string_view Window(Kind kind, size_t size, size_t k);
 
-// How many windows of size a benchmark takes: enough to span kMinSpan, at least 2.
+// How many windows of size a benchmark takes: enough to span kMinSpan, at least 2 (and
+// 2 empty ones for a size of 0).
 size_t WindowCount(size_t size);
 
 }  // namespace bench

@@ -1,11 +1,14 @@
 // The table: each function over each input kind and size, timed through the core host
 // (the plug-in's own work), through the development host (what a caller pays), beside a
 // memcpy of the same bytes and the peer library that does the same job, all in one run.
-// Then growth sweeps for the functions whose output grows. Every timed loop's result is
-// checked once against the plain model before it counts.
+// Then the sweep: every row of the table from no bytes to 64 MiB, through the core host
+// with the fastest forms and again with the plain forms forced, beside memcpy, with the
+// bytes each call reads and writes. Every timed loop's result is checked once against
+// the plain model before it counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "bytes/bytes.h"
 #include "charsets/charsets.h"
 #include "devhost/devhost.h"
+#include "frame/cpu.h"
 #include "frame/host.h"
 #include "hex/hex.h"
 #include "html/html.h"
@@ -67,7 +71,6 @@ struct TableRow {
     bench::peer::Peer peer = {nullptr, nullptr};
     bool peerOnArgument = true;               // false: the peer reads the core's form
     bool copyCore = false;                    // the function writes into its input
-    bool sweep = false;
     bool noCore = false;                      // the function is the host's work alone
     bool lengthOnly = false;                  // only the result's length is determined
     bool paired = false;                      // the goal is a ratio to the peer: time them in turns
@@ -142,14 +145,34 @@ std::string ResultText(const TableRow &entry, const Out &out, bool core) {
     return entry.lengthOnly ? std::to_string(bytes.size()) : bytes;
 }
 
+bool IsSweep(const TableRow &entry) { return entry.function.rfind("sweep ", 0) == 0; }
+
+// Below 4 KiB, the sweep's windows together span less than the table's: a call on a few
+// bytes costs what its instructions cost, and a miss to memory on each one would measure
+// the memory instead, for the function and memcpy alike. 16384 windows still leave the
+// first-level cache far behind at every size.
+constexpr size_t kSweepWindows = 16384;
+
+// Bytes read and written a byte of input, from the checked calls through the core host:
+// the input in the form the plug-in reads it, and what it builds in its own form.
+struct Traffic {
+    double read = 0, written = 0;
+};
+std::map<size_t, Traffic> &RowTraffic() {
+    static std::map<size_t, Traffic> traffic;
+    return traffic;
+}
+
 Prepared &PrepareRow(size_t row) {
     static Prepared prepared;
     if (prepared.row == row) return prepared;
     prepared.Drop();
     prepared.row = row;
+    prepared.checkError.clear();
     const TableRow &entry = TableRows()[row];
     bench::UseHost(HostKind::Dev);
     size_t count = bench::WindowCount(entry.size);
+    if (IsSweep(entry)) count = std::min(count, kSweepWindows);
     std::vector<std::string_view> windows(count + 1);
     for (size_t k = 0; k <= count; ++k) windows[k] = bench::Window(entry.kind, entry.size, k);
     prepared.inputs.resize(count);
@@ -179,6 +202,7 @@ Prepared &PrepareRow(size_t row) {
 
     // The check: the first and last input, through both hosts.
     prepared.checkKind = entry.model ? "model" : "host";
+    double inBytes = 0, readBytes = 0, writtenBytes = 0;
     for (size_t k : {size_t{0}, count - 1}) {
         const Input &in = prepared.inputs[k];
         bench::UseHost(HostKind::Dev);
@@ -197,15 +221,22 @@ Prepared &PrepareRow(size_t row) {
         Out core = Run(entry, in, in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond),
                        prepared.coreExtraPointers, true);
         std::string coreText = ResultText(entry, core, true);
+        const double read = static_cast<double>(in.coreBytes.size() + in.second.size());
+        inBytes += static_cast<double>(in.bytes);
+        readBytes += read;
+        writtenBytes += entry.copyCore ? read : static_cast<double>(bench::LastCoreBuildLength());
         bench::SetCoreCapture(false);
         if (coreText != expected) prepared.checkError = "the core's result differs from the " + prepared.checkKind + "'s";
     }
+    if (inBytes > 0) RowTraffic()[row] = Traffic{readBytes / inBytes, writtenBytes / inBytes};
     devhost::ClearJournal();
     return prepared;
 }
 
-enum Mode { kCore, kHost, kMemcpy, kPeer };
-const char *const kModeNames[] = {"core", "host", "memcpy", "peer"};
+// kPlain: through the core host with every family's plain form.
+enum Mode { kCore, kHost, kMemcpy, kPeer, kPlain };
+const char *const kModeNames[] = {"core", "host", "memcpy", "peer", "plain"};
+constexpr int kModes = 5;
 
 void Measure(benchmark::State &state, size_t row, Mode mode) {
     const TableRow &entry = TableRows()[row];
@@ -219,14 +250,16 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
     const size_t count = p.inputs.size();
     size_t k = 0;
     int64_t bytes = 0;
-    if (mode == kCore || mode == kHost) {
-        bench::UseHost(mode == kCore ? HostKind::Core : HostKind::Dev);
-        const std::vector<HostString> &extras = mode == kCore ? p.coreExtraPointers : p.devExtras;
+    if (mode == kCore || mode == kHost || mode == kPlain) {
+        const bool core = mode != kHost;
+        bench::UseHost(core ? HostKind::Core : HostKind::Dev);
+        const std::vector<HostString> &extras = core ? p.coreExtraPointers : p.devExtras;
+        if (mode == kPlain) IsaCap(Isa::Plain);
         for (auto _ : state) {
             const Input &in = p.inputs[k];
-            HostString second = mode == kCore ? (in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond))
-                                              : in.devSecond;
-            Out out = Run(entry, in, second, extras, mode == kCore);
+            HostString second = core ? (in.second.empty() ? nullptr : const_cast<HostString>(&in.coreSecond))
+                                     : in.devSecond;
+            Out out = Run(entry, in, second, extras, core);
             benchmark::DoNotOptimize(out);
             if (mode == kHost) {
                 if (!entry.scalar) devhost::Release(out.s);
@@ -236,6 +269,7 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
             bytes += static_cast<int64_t>(in.bytes);
             k = k + 1 == count ? 0 : k + 1;
         }
+        if (mode == kPlain) IsaCap(IsaBest());
     } else if (mode == kMemcpy) {
         size_t largest = 0;
         for (const Input &in : p.inputs) largest = std::max(largest, in.arg.size() + in.second.size());
@@ -321,6 +355,53 @@ HostString Qp72(HostString s) { return EncodingToQuotedPrintable2QLX(s, 72); }
 
 Out S(HostString s) { return Out{s, 0}; }
 Out V(int64_t v) { return Out{nullptr, v}; }
+
+// Hex dump layouts besides the common one, each a row: texts as the caller gives them,
+// nullptr for nil.
+struct DumpLayout {
+    const char *name;
+    int32_t hexlen, linelen;
+    const char *start, *end, *spacer, *filler;
+};
+constexpr std::array<DumpLayout, 4> kDumpLayouts = {{
+    {"8, 4, [, ], space, .", 8, 4, "[", "]", " ", "."},
+    {"1, 1, LF", 1, 1, nullptr, "\n", nullptr, nullptr},
+    {"4, 8, LF, empty spacer", 4, 8, nullptr, "\n", "", nullptr},
+    {"2, 16, long start and end", 2, 16, "<tr><td class=\"offset\">", "</td></tr>\n", " ", nullptr},
+}};
+
+HostStringRecord gDumpTexts[kDumpLayouts.size()][4];
+
+HostString DumpText(const char *text, HostStringRecord *record) {
+    if (text == nullptr) return nullptr;
+    // Over static text, with the host's byte ahead of it taken from the byte before.
+    static std::vector<std::unique_ptr<std::string>> kept;
+    kept.push_back(std::make_unique<std::string>(std::string(1, '\0') + text + '\0'));
+    *record = bench::CoreRecord(std::string_view(kept.back()->data() + 1, strlen(text)), EncodingUTF8);
+    return record;
+}
+
+// Both hosts read the core-host records alike: the texts are ASCII and never converted.
+template <size_t k>
+Out DumpCall(HostString in, HostString, const std::vector<HostString> &, int32_t) {
+    static HostString texts[4] = {DumpText(kDumpLayouts[k].start, &gDumpTexts[k][0]),
+                                  DumpText(kDumpLayouts[k].end, &gDumpTexts[k][1]),
+                                  DumpText(kDumpLayouts[k].spacer, &gDumpTexts[k][2]),
+                                  DumpText(kDumpLayouts[k].filler, &gDumpTexts[k][3])};
+    const DumpLayout &l = kDumpLayouts[k];
+    return S(HexstringQLX(in, l.hexlen, l.linelen, texts[0], texts[1], texts[2], texts[3]));
+}
+
+template <size_t k>
+std::string DumpModel(std::string_view a, std::string_view) {
+    const DumpLayout &l = kDumpLayouts[k];
+    auto text = [](const char *t) { return std::string(t ? t : ""); };
+    return reference::HexDump(std::string(a), l.hexlen, l.linelen, text(l.start), text(l.end), text(l.spacer),
+                              l.filler ? l.filler : "0");
+}
+
+constexpr Call kDumpCalls[] = {DumpCall<0>, DumpCall<1>, DumpCall<2>, DumpCall<3>};
+constexpr Model kDumpModels[] = {DumpModel<0>, DumpModel<1>, DumpModel<2>, DumpModel<3>};
 
 void AddRows() {
     namespace pr = bench::peer;
@@ -412,7 +493,6 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToHexQLX(in)); };
     s.model = [](std::string_view a, std::string_view) { return reference::HexEncode(std::string(a)); };
     s.peer = pr::HexEncode();
-    s.sweep = true;
     both(s, {Kind::Random}, table);
 
     s = {};
@@ -434,8 +514,16 @@ void AddRows() {
     s.model = [](std::string_view a, std::string_view) {
         return reference::HexDump(std::string(a), 2, 16, "", "\n", " ", "");
     };
-    s.sweep = true;
     both(s, {Kind::Random}, table);
+
+    for (size_t k = 0; k < kDumpLayouts.size(); ++k) {
+        s = {};
+        s.function = std::string("HexstringQLX ") + kDumpLayouts[k].name;
+        s.argEncoding = EncodingUnknown;
+        s.call = kDumpCalls[k];
+        s.model = kDumpModels[k];
+        both(s, {Kind::Random}, table);
+    }
 
     s = {};
     s.function = "EncodingToURLQLX";
@@ -443,7 +531,6 @@ void AddRows() {
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToURL1QLX(in)); };
     s.model = [](std::string_view a, std::string_view) { return reference::UrlEncode(std::string(a), 0); };
     s.peer = pr::UrlEscape();
-    s.sweep = true;
     both(s, {Kind::Text, Kind::Random}, table);
 
     s = {};
@@ -462,7 +549,6 @@ void AddRows() {
     };
     s.model = [](std::string_view a, std::string_view) { return reference::QpEncode(std::string(a), 72); };
     s.peer = pr::QpEncode();
-    s.sweep = true;
     both(s, {Kind::Text, Kind::Mixed}, table);
 
     s = {};
@@ -482,7 +568,6 @@ void AddRows() {
     s.textResult = true;
     s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToHTMLQLX(in)); };
     s.peer = pr::HtmlEncode();
-    s.sweep = true;
     both(s, {Kind::Text, Kind::Mixed}, table);
 
     s = {};
@@ -508,7 +593,6 @@ void AddRows() {
         return S(RemoveHTMLTagsWithQLX(in, x[0]));
     };
     s.model = [](std::string_view a, std::string_view) { return reference::RemoveTags(std::string(a), "NL"); };
-    s.sweep = true;
     both(s, {Kind::Text}, table);
 
     struct CodePageRow {
@@ -546,7 +630,6 @@ void AddRows() {
         } else {
             s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToCP1252QLX(in)); };
         }
-        s.sweep = !c.encoder && c.cp1252;
         if (c.encoder) {
             both(s, {Kind::Text, Kind::Mixed}, table);
         } else {
@@ -611,13 +694,14 @@ void AddRows() {
     s.model = [](std::string_view, std::string_view) { return std::string("0"); };
     both(s, {Kind::Random}, table);
 
-    // Growth sweeps: the same rows from 4 KiB to 64 MiB.
+    // The sweep: every row of the plug-in's own over every size.
     const size_t count = rows.size();
     for (size_t i = 0; i < count; ++i) {
-        if (!rows[i].sweep || rows[i].size != 64 * KiB) continue;
+        if (rows[i].noCore || rows[i].size != 64 * KiB) continue;
         TableRow g = rows[i];
         g.function = "sweep " + g.function;
-        for (size_t n : {4 * KiB, 256 * KiB, 4 * MiB, 64 * MiB}) {
+        for (size_t n : {size_t{0}, size_t{1}, size_t{16}, size_t{64}, size_t{256}, KiB, 4 * KiB, 64 * KiB, MiB, 16 * MiB,
+                         64 * MiB}) {
             g.size = n;
             rows.push_back(g);
         }
@@ -661,7 +745,7 @@ int WritePeerInputs(const std::string &dir, const std::vector<size_t> &rows) {
     bool first = true;
     for (size_t row = 0; row < TableRows().size(); ++row) {
         const TableRow &entry = TableRows()[row];
-        if (entry.function.rfind("sweep ", 0) == 0) continue;
+        if (IsSweep(entry)) continue;
         if (!rows.empty() && std::find(rows.begin(), rows.end(), row) == rows.end()) continue;
         Prepared &p = PrepareRow(row);
         const size_t count = p.inputs.size();
@@ -723,7 +807,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
         for (const Run &run : runs) {
             std::string name = run.benchmark_name();
             size_t row = 0, mode = 0;
-            if (sscanf(name.c_str(), "table/%zu/%zu", &row, &mode) != 2) {
+            if (sscanf(name.c_str(), "table/%zu/%zu", &row, &mode) != 2 &&
+                sscanf(name.c_str(), "sweep/%zu/%zu", &row, &mode) != 2) {
                 others.push_back(run);
                 continue;
             }
@@ -737,40 +822,52 @@ class TableReporter : public benchmark::BenchmarkReporter {
             if (run.run_type == Run::RT_Aggregate) continue;
             auto it = run.counters.find("bytes_per_second");
             cell.rates[mode].push_back(it != run.counters.end() ? it->second.value / 1e6 : 0);
-            std::vector<double> sorted = cell.rates[mode];
-            std::sort(sorted.begin(), sorted.end());
-            const size_t n = sorted.size();
-            cell.rate[mode] = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+            cell.rate[mode] = Median(cell.rates[mode]);
             cell.seen[mode] = true;
+            cell.nsPerCall[mode].push_back(run.iterations > 0 ? run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations) : 0);
+            cell.ns[mode] = Median(cell.nsPerCall[mode]);
             if (auto turns = run.counters.find("core_per_peer"); turns != run.counters.end()) {
                 cell.paired = turns->second.value;
                 cell.turns = static_cast<size_t>(run.counters.at("turns").value);
             }
-            std::fprintf(stderr, "  %-44s %c %6s %-6s %10.0f MB/s\n", TableRows()[row].function.c_str(),
+            std::fprintf(stderr, "  %-50s %c %6s %-6s %10.0f MB/s %10.1f ns\n", TableRows()[row].function.c_str(),
                          static_cast<char>(TableRows()[row].kind), SizeText(TableRows()[row].size).c_str(), kModeNames[mode],
-                         cell.rates[mode].back());
+                         cell.rates[mode].back(), cell.nsPerCall[mode].back());
         }
         if (!others.empty()) console_.ReportRuns(others);
     }
     void Finalize() override {
         console_.Finalize();
-        Print(false);
+        Print();
         PrintPaired();
-        Print(true);
+        PrintSweep();
     }
 
   private:
     struct Cell {
-        std::vector<double> rates[4];  // one a repetition
-        double rate[4] = {};            // their median
-        bool seen[4] = {};
+        std::vector<double> rates[kModes];  // one a repetition
+        double rate[kModes] = {};            // their median
+        std::vector<double> nsPerCall[kModes];
+        double ns[kModes] = {};
+        bool seen[kModes] = {};
         double paired = 0;  // core / peer, the median of turns on the same input
         size_t turns = 0;
         std::string error;
     };
 
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
     static std::string SizeText(size_t n) {
-        return n >= MiB ? std::to_string(n / MiB) + " MiB" : std::to_string(n / KiB) + " KiB";
+        return n >= MiB ? std::to_string(n / MiB) + " MiB" : n >= KiB ? std::to_string(n / KiB) + " KiB" : std::to_string(n) + " B";
+    }
+    static std::string Number(double v, bool have) {
+        if (!have) return "—";
+        char text[32];
+        std::snprintf(text, sizeof text, v < 0.1 ? "%.3f" : v < 100 ? "%.2f" : "%.0f", v);
+        return text;
     }
     static std::string Rate(const Cell &c, int mode) {
         if (!c.seen[mode]) return "—";
@@ -785,23 +882,51 @@ class TableReporter : public benchmark::BenchmarkReporter {
         return text;
     }
 
-    void Print(bool sweeps) {
-        std::printf(sweeps ? "\nGrowth sweeps (MB/s of input)\n\n" : "\nrbstrings: MB/s of input; xM = core / memcpy\n\n");
+    void Print() {
+        std::printf("\nrbstrings: MB/s of input; xM = core / memcpy\n\n");
         std::printf("| # | function | kind | size | core MB/s | host MB/s | memcpy MB/s | xM | host xM | peer | peer MB/s | "
                     "host / peer | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
         for (const auto &[row, c] : cells_) {
             const TableRow &entry = TableRows()[row];
-            if ((entry.function.rfind("sweep ", 0) == 0) != sweeps) continue;
+            if (IsSweep(entry)) continue;
             std::string check = !c.error.empty() ? "FAILED: " + c.error : entry.model ? "model" : "host";
             std::printf("| %zu | %s | %c | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row, entry.function.c_str(),
                         static_cast<char>(entry.kind), SizeText(entry.size).c_str(), Rate(c, kCore).c_str(),
                         Rate(c, kHost).c_str(), Rate(c, kMemcpy).c_str(),
                         Ratio(c.rate[kCore], c.rate[kMemcpy], c.seen[kCore] && c.seen[kMemcpy]).c_str(),
                         Ratio(c.rate[kHost], c.rate[kMemcpy], c.seen[kHost] && c.seen[kMemcpy]).c_str(),
-                        sweeps || entry.peer.name == nullptr ? "—"
+                        entry.peer.name == nullptr ? "—"
                         : entry.peer.run                     ? entry.peer.name
                                                             : (std::string(entry.peer.name) + " (absent)").c_str(),
                         Rate(c, kPeer).c_str(), Ratio(c.rate[kHost], c.rate[kPeer], c.seen[kHost] && c.seen[kPeer]).c_str(),
+                        check.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    // ns a call with the fastest forms and with the plain ones; xM, the core's time over
+    // memcpy's of the same input; the bytes read and written a byte of input; and the
+    // efficiency: the time memcpy takes to copy half the call's traffic over the core's.
+    void PrintSweep() {
+        std::printf("\nThe sweep: ns a call; plain = the plain forms forced; efficiency = memcpy of half the traffic / core\n\n"
+                    "| # | function | kind | size | core ns | plain ns | plain / core | memcpy ns | xM | read | written | "
+                    "efficiency | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        for (const auto &[row, c] : cells_) {
+            const TableRow &entry = TableRows()[row];
+            if (!IsSweep(entry)) continue;
+            const bool timed = c.seen[kCore] && c.seen[kMemcpy] && c.ns[kCore] > 0;
+            const double xM = timed ? c.ns[kMemcpy] / c.ns[kCore] : 0;
+            auto t = RowTraffic().find(row);
+            const bool traffic = t != RowTraffic().end() && entry.size > 0;
+            std::string check = !c.error.empty() ? "FAILED: " + c.error : entry.model ? "model" : "host";
+            std::printf("| %zu | %s | %c | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row,
+                        entry.function.c_str() + 6, static_cast<char>(entry.kind), SizeText(entry.size).c_str(),
+                        Number(c.ns[kCore], c.seen[kCore]).c_str(), Number(c.ns[kPlain], c.seen[kPlain]).c_str(),
+                        Number(c.ns[kPlain] / c.ns[kCore], c.seen[kPlain] && c.seen[kCore] && c.ns[kCore] > 0).c_str(),
+                        Number(c.ns[kMemcpy], c.seen[kMemcpy]).c_str(), Number(xM, timed).c_str(),
+                        Number(traffic ? t->second.read : 0, traffic).c_str(),
+                        Number(traffic ? t->second.written : 0, traffic).c_str(),
+                        Number(traffic ? xM * (t->second.read + t->second.written) / 2 : 0, traffic && timed).c_str(),
                         check.c_str());
         }
         std::fflush(stdout);
@@ -830,10 +955,12 @@ class TableReporter : public benchmark::BenchmarkReporter {
 void RegisterRows(double minTime) {
     for (size_t row = 0; row < TableRows().size(); ++row) {
         const TableRow &entry = TableRows()[row];
-        for (int mode = kCore; mode <= kPeer; ++mode) {
+        const bool sweep = IsSweep(entry);
+        for (int mode = kCore; mode < kModes; ++mode) {
             if (mode == kCore && entry.noCore) continue;
-            if (mode == kPeer && (entry.peer.run == nullptr || entry.function.rfind("sweep ", 0) == 0)) continue;
-            std::string name = "table/" + std::to_string(row) + "/" + std::to_string(mode);
+            if (mode == kPeer && (entry.peer.run == nullptr || sweep)) continue;
+            if (sweep ? mode == kHost : mode == kPlain) continue;
+            std::string name = (sweep ? "sweep/" : "table/") + std::to_string(row) + "/" + std::to_string(mode);
             auto *b = benchmark::RegisterBenchmark(name.c_str(), [row, mode](benchmark::State &state) {
                           Measure(state, row, static_cast<Mode>(mode));
                       })->UseRealTime()->Unit(benchmark::kMillisecond);
