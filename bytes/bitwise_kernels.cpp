@@ -124,8 +124,12 @@ void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const 
     const unsigned char *period = b;
     size_t length = lb;
     if (lb < 1024) {
+        // Only as much of the period as a needs, so that a short a pays for its own bytes
+        // alone; each copy doubles what is laid out, a few copies however short b is.
         length = PeriodLength(lb);
-        for (size_t at = 0; at < length; at += lb) memcpy(room + at, b, lb);
+        const size_t laid = n < length ? n : length;
+        memcpy(room, b, lb);
+        for (size_t have = lb; have < laid; have *= 2) memcpy(room + have, room, laid - have < have ? laid - have : have);
         period = room;
     }
     for (size_t i = 0; i < n; i += length) combine(out + i, a + i, period, n - i < length ? n - i : length);
