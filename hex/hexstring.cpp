@@ -7,16 +7,25 @@
 // The digits are written straight from the input as each group is laid out, and the
 // filler follows them, repeated from its first byte, where the last line runs past the
 // input. Lines of two-digit groups with a one-byte spacer, the common dump, are laid out
-// sixteen groups at a time by a line kernel (hex/hex_kernels.h).
+// sixteen groups at a time by a line kernel (hex/hex_kernels.h). Other layouts go a
+// block of whole lines at a time where the lines cover whole input bytes: the block's
+// texts are laid out once, and each block is a copy of them with the digits, encoded
+// by the hex kernel, copied into their places run by run. Per-group work would cost a
+// call's worth of bookkeeping for every few digits.
 //
 // A zero byte in any of the texts ends the result where it is first written, as it would
 // end a C text; digits are never zero, so only a text with a zero byte needs the search.
+#include <cstdint>
 #include <cstring>
 
 #include "frame/hex_digits.h"
 #include "hex/hex.h"
 #include "hex/hex_kernels.h"
 #include "platform/heap.h"
+
+#if defined(RBSTRINGS_TARGET_AVX2)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -77,6 +86,142 @@ struct DigitSource {
 
 bool HoldsZero(const Text &t) { return t.length > 0 && memchr(t.bytes, 0, t.length) != nullptr; }
 
+// Digits copied from the block's digits to its texts: groups, and where the spacer is
+// empty, whole lines of groups in one run.
+struct DigitRun {
+    uint16_t to, from, length;
+};
+
+// Bounds that keep a block on the stack; a layout whose smallest block passes them goes
+// group by group.
+constexpr size_t kBlockText = 4096;
+constexpr size_t kBlockRuns = 256;
+constexpr size_t kBlockBytes = 256;
+// Input bytes a block aims at, so that the hex kernel and the copies run long.
+constexpr size_t kBlockAim = 64;
+constexpr size_t kChunk = 16;
+
+struct LineBlock {
+    size_t length = 0;  // bytes of text
+    size_t runCount = 0;
+    size_t bytes = 0;  // input bytes a block covers
+    size_t lines = 0;
+    // The texts, with a whole chunk of zeros beyond them. For the shuffled form the digit
+    // places hold zero, and mask gives each byte of a 16-byte chunk its digit, counted
+    // from the chunk's first (from[c]), or 0x80 for a byte of the texts.
+    unsigned char text[kBlockText + kChunk];
+    DigitRun runs[kBlockRuns];
+    unsigned char mask[kBlockText + kChunk];
+    uint16_t from[kBlockText / kChunk + 1];
+};
+
+// The fewest lines that cover whole input bytes, repeated towards kBlockAim bytes. False
+// where even those lines pass the bounds.
+bool PlanBlock(LineBlock *b, size_t hexlen, size_t groups, size_t lineLength) {
+    const size_t places = hexlen * groups;
+    if (places > 2 * kBlockBytes) return false;
+    const size_t unitLines = places % 2 == 0 ? 1 : 2;
+    const size_t unitBytes = places * unitLines / 2;
+    size_t reps = (kBlockAim + unitBytes - 1) / unitBytes;
+    while (reps > 1 && (reps * unitBytes > kBlockBytes || reps * unitLines * lineLength > kBlockText ||
+                        reps * unitLines * groups > kBlockRuns)) {
+        --reps;
+    }
+    b->lines = reps * unitLines;
+    b->bytes = reps * unitBytes;
+    return b->bytes <= kBlockBytes && b->lines * lineLength <= kBlockText && b->lines * groups <= kBlockRuns;
+}
+
+// Lays out the planned block's texts and its runs of digits; with masks, the masks too.
+void LayOutBlock(LineBlock *b, size_t hexlen, size_t groups, const Text &start, const Text &end, const Text &space,
+                 bool masks) {
+    unsigned char *w = b->text;
+    size_t digit = 0;
+    b->runCount = 0;
+    for (size_t line = 0; line < b->lines; ++line) {
+        w = Put(w, start);
+        for (size_t g = 0; g < groups; ++g) {
+            if (g > 0) w = Put(w, space);
+            const auto to = static_cast<uint16_t>(w - b->text);
+            DigitRun *last = b->runCount > 0 ? &b->runs[b->runCount - 1] : nullptr;
+            if (last != nullptr && last->to + last->length == to && last->from + last->length == digit) {
+                last->length = static_cast<uint16_t>(last->length + hexlen);
+            } else {
+                b->runs[b->runCount++] = {to, static_cast<uint16_t>(digit), static_cast<uint16_t>(hexlen)};
+            }
+            memset(w, 0, hexlen);
+            w += hexlen;
+            digit += hexlen;
+        }
+        w = Put(w, end);
+    }
+    b->length = static_cast<size_t>(w - b->text);
+    memset(w, 0, kChunk);
+    if (!masks) return;
+    // Digits rise with their places, so those of one chunk are consecutive, 16 at most.
+    const size_t chunks = (b->length + kChunk - 1) / kChunk;
+    memset(b->mask, 0x80, chunks * kChunk);
+    for (size_t c = 0; c < chunks; ++c) b->from[c] = UINT16_MAX;
+    for (size_t r = 0; r < b->runCount; ++r) {
+        const DigitRun &run = b->runs[r];
+        for (size_t k = 0; k < run.length; ++k) {
+            const size_t at = run.to + k, c = at / kChunk;
+            if (b->from[c] == UINT16_MAX) b->from[c] = static_cast<uint16_t>(run.from + k);
+            b->mask[at] = static_cast<unsigned char>(run.from + k - b->from[c]);
+        }
+    }
+    for (size_t c = 0; c < chunks; ++c) {
+        if (b->from[c] == UINT16_MAX) b->from[c] = 0;
+    }
+}
+
+// count blocks from in at out, the texts copied whole and the digits run by run; returns
+// the end.
+unsigned char *PutBlocks(unsigned char *out, const LineBlock &b, const HexKernels &kernels, const unsigned char *in,
+                         size_t count) {
+    char digits[2 * kBlockBytes];
+    for (size_t k = 0; k < count; ++k, in += b.bytes, out += b.length) {
+        kernels.encode(digits, in, b.bytes);
+        memcpy(out, b.text, b.length);
+        for (size_t r = 0; r < b.runCount; ++r) {
+            const DigitRun &run = b.runs[r];
+            CopyRun(out + run.to, reinterpret_cast<const unsigned char *>(digits) + run.from, run.length);
+        }
+    }
+    return out;
+}
+
+#if defined(RBSTRINGS_TARGET_AVX2)
+RBSTRINGS_TARGET_AVX2 inline __m128i ShuffledChunk(const LineBlock &b, const char *digits, size_t c) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(digits + b.from[c]));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.mask + kChunk * c));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.text + kChunk * c));
+    return _mm_or_si128(t, _mm_shuffle_epi8(d, m));
+}
+
+// The same, each 16 bytes of a block its texts and its digits shuffled into their
+// places. A block's last, partial chunk is written whole where the next block follows
+// and overwrites the excess, through a copy after the last block.
+RBSTRINGS_TARGET_AVX2 unsigned char *ShuffleBlocks(unsigned char *out, const LineBlock &b, const HexKernels &kernels,
+                                                   const unsigned char *in, size_t count) {
+    char digits[2 * kBlockBytes + kChunk] = {};
+    const size_t whole = b.length / kChunk, part = b.length % kChunk;
+    for (size_t k = 0; k < count; ++k, in += b.bytes, out += b.length) {
+        kernels.encode(digits, in, b.bytes);
+        for (size_t c = 0; c < whole; ++c) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * c), ShuffledChunk(b, digits, c));
+        if (part == 0) continue;
+        if (k + 1 < count) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * whole), ShuffledChunk(b, digits, whole));
+        } else {
+            unsigned char last[kChunk];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(last), ShuffledChunk(b, digits, whole));
+            memcpy(out + kChunk * whole, last, part);
+        }
+    }
+    return out;
+}
+#endif
+
 }  // namespace
 
 // The dump tagged ASCII, or nil: for nil or empty input, a hexlen or linelen below 1, a
@@ -119,7 +264,28 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     const size_t groups = static_cast<size_t>(linelen);
     const HexKernels &kernels = IsaChosen<HexKernels, HexKernelsFor>();
     unsigned char *w = out;
-    for (int64_t line = 0; line < lines; ++line) {
+    int64_t line = 0;
+    // The plain form goes group by group; it states what the blocks give. Input for two
+    // blocks at least, so that laying one out never costs more than it saves.
+    const Isa isa = IsaChoice();
+    // Where the line kernel writes a pair and its spacer in one step, copies run by run
+    // would be slower; the shuffles are not.
+    const bool shuffle = isa == Isa::Avx2;
+    LineBlock block;
+    if (!runs && (shuffle || (!pairs && isa != Isa::Plain)) &&
+        PlanBlock(&block, group, groups, static_cast<size_t>(lineLength)) && n >= 2 * block.bytes) {
+        LayOutBlock(&block, group, groups, start, end, space, shuffle);
+        const size_t count = n / block.bytes;
+#if defined(RBSTRINGS_TARGET_AVX2)
+        w = shuffle ? ShuffleBlocks(w, block, kernels, source.input, count)
+                    : PutBlocks(w, block, kernels, source.input, count);
+#else
+        w = PutBlocks(w, block, kernels, source.input, count);
+#endif
+        source.at = 2 * block.bytes * count;
+        line = static_cast<int64_t>(block.lines * count);
+    }
+    for (; line < lines; ++line) {
         if (runs) {
             const size_t whole = source.at < source.digits ? (source.digits - source.at) / (2 * kHexLineBytes) : 0;
             const size_t count = static_cast<int64_t>(whole) < lines - line ? whole : static_cast<size_t>(lines - line);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "frame/cpu.h"
 #include "tests/harness.h"
 #include "tests/reference/hex.h"
 
@@ -134,5 +136,32 @@ TEST(HexstringQLX, WholeLinesOfTheCommonDumpEqualTheModel) {
                 ASSERT_EQ(r.bytes, reference::HexDump(in, 2, linelen, l.start, l.end, l.spacer, "0"));
             }
         }
+    }
+}
+
+// Layouts drawn at random, over every length up to a few blocks of whole lines: each form
+// the processor runs gives the model's bytes, the plain form among them.
+TEST(HexstringQLX, EveryFormEqualsTheModelOnRandomLayouts) {
+    const char *const texts[] = {"", " ", "[", "]\n", "<td class=\"hex\">", "\r\n", ", "};
+    std::mt19937 rng(20);
+    std::string input;
+    for (size_t k = 0; k < 300; ++k) input.push_back(static_cast<char>(rng()));
+    for (int round = 0; round < 24; ++round) {
+        const int32_t hexlen = 1 + static_cast<int32_t>(rng() % 9), linelen = 1 + static_cast<int32_t>(rng() % 12);
+        const std::string start = texts[rng() % 7], end = texts[rng() % 7], spacer = texts[rng() % 7];
+        const std::string filler = round % 2 ? "." : "";
+        for (Isa isa : kAllIsas) {
+            if (!IsaSupported(isa)) continue;
+            rbtest::Probe().isaCap(static_cast<int32_t>(isa));
+            for (size_t n = 1; n <= input.size(); ++n) {
+                SCOPED_TRACE(std::string(IsaName(isa)) + " hexlen=" + std::to_string(hexlen) + " linelen=" +
+                             std::to_string(linelen) + " start=" + start + " end=" + end + " spacer=" + spacer +
+                             " n=" + std::to_string(n));
+                const std::string in = input.substr(0, n);
+                rbtest::Result r = Dump(Bytes(in), hexlen, linelen, Text(start), Text(end), Text(spacer), Text(filler));
+                ASSERT_EQ(r.bytes, reference::HexDump(in, hexlen, linelen, start, end, spacer, filler.empty() ? "0" : filler));
+            }
+        }
+        rbtest::Probe().isaCap(static_cast<int32_t>(Isa::Avx2));
     }
 }
