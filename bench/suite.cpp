@@ -145,13 +145,17 @@ std::string ResultText(const TableRow &entry, const Out &out, bool core) {
     return entry.lengthOnly ? std::to_string(bytes.size()) : bytes;
 }
 
+constexpr size_t KiB = 1024, MiB = 1024 * 1024;
+
 bool IsSweep(const TableRow &entry) { return entry.function.rfind("sweep ", 0) == 0; }
 
-// Below 4 KiB, the sweep's windows together span less than the table's: a call on a few
+// Below 64 KiB, the sweep's windows together span less than the table's: a call on a few
 // bytes costs what its instructions cost, and a miss to memory on each one would measure
-// the memory instead, for the function and memcpy alike. 16384 windows still leave the
-// first-level cache far behind at every size.
+// the memory instead, for the function and memcpy alike. At most 16384 windows over at
+// most 4 MiB still leave the first-level cache far behind at every size, and a second
+// input beside them stays within the last level.
 constexpr size_t kSweepWindows = 16384;
+constexpr size_t kSweepSpan = size_t{4} << 20;
 
 // Bytes read and written a byte of input, from the checked calls through the core host:
 // the input in the form the plug-in reads it, and what it builds in its own form.
@@ -172,7 +176,9 @@ Prepared &PrepareRow(size_t row) {
     const TableRow &entry = TableRows()[row];
     bench::UseHost(HostKind::Dev);
     size_t count = bench::WindowCount(entry.size);
-    if (IsSweep(entry)) count = std::min(count, kSweepWindows);
+    if (IsSweep(entry) && entry.size < 64 * KiB) {
+        count = std::min({count, kSweepWindows, std::max(size_t{2}, kSweepSpan / std::max(entry.size, size_t{1}))});
+    }
     std::vector<std::string_view> windows(count + 1);
     for (size_t k = 0; k <= count; ++k) windows[k] = bench::Window(entry.kind, entry.size, k);
     prepared.inputs.resize(count);
@@ -330,7 +336,6 @@ void Measure(benchmark::State &state, size_t row, Mode mode) {
 }
 
 // ---- The rows ---------------------------------------------------------------------------
-constexpr size_t KiB = 1024, MiB = 1024 * 1024;
 
 std::string NoHtmlMarks(std::string_view w) {
     std::string s(w);

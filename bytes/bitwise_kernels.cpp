@@ -125,11 +125,20 @@ void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const 
     size_t length = lb;
     if (lb < 1024) {
         // Only as much of the period as a needs, so that a short a pays for its own bytes
-        // alone; each copy doubles what is laid out, a few copies however short b is.
+        // alone: a few bytes one by one, more by copies that each double what is laid out.
         length = PeriodLength(lb);
         const size_t laid = n < length ? n : length;
-        memcpy(room, b, lb);
-        for (size_t have = lb; have < laid; have *= 2) memcpy(room + have, room, laid - have < have ? laid - have : have);
+        size_t have = lb;
+        if (lb <= 16) {
+            have = laid <= 16 ? laid : 16 / lb * lb;
+            for (size_t at = 0, j = 0; at < have; ++at) {
+                room[at] = b[j];
+                if (++j == lb) j = 0;
+            }
+        } else {
+            memcpy(room, b, lb);
+        }
+        for (; have < laid; have *= 2) memcpy(room + have, room, laid - have < have ? laid - have : have);
         period = room;
     }
     for (size_t i = 0; i < n; i += length) combine(out + i, a + i, period, n - i < length ? n - i : length);
