@@ -260,7 +260,7 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Repeat16(int v) { return _mm256_set1_epi16(
 RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
     // The bounds are read once: stores through out could alias page for all the compiler knows.
     const bool same = page.c1Identity;
-    const __m256i notAscii = Repeat16(0xFF80), ascii = Repeat16(0x7F), latin1 = Repeat16(0xFF);
+    const __m256i ascii = Repeat16(0x7F), latin1 = Repeat16(0xFF);
     const __m256i upperFirst = Repeat16(0xA0), upperSpan = Repeat16(0xFF - 0xA0);
     const __m256i first = Repeat16(page.specialFirst), span = Repeat16(page.specialLast - page.specialFirst);
     const __m256i first2 = Repeat16(page.specialFirst2), span2 = Repeat16(page.specialLast2 - page.specialFirst2);
@@ -268,25 +268,27 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count
     for (; count - i >= 16; i += 16) {
         const __m256i v = Load256(units + 2 * i);
         __m128i narrow = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        if (_mm256_testz_si256(v, notAscii)) {
+        // One test for blocks whose every unit is its own byte, ASCII or not: in Western
+        // European text a test for ASCII first would go either way block by block, and
+        // each wrong guess costs more than the block.
+        unsigned kept;
+        if (same) {
+            kept = Lanes256(AtMost256(v, latin1));
+        } else {
+            kept = Lanes256(_mm256_or_si256(AtMost256(v, ascii), Within256(v, upperFirst, upperSpan)));
+            const __m256i special = _mm256_or_si256(Within256(v, first, span), Within256(v, first2, span2));
+            if (!_mm256_testz_si256(special, special)) {
+                // Rare in text, even in text that has them: the lanes go through memory.
+                alignas(16) unsigned char lanes[16];
+                _mm_store_si128(reinterpret_cast<__m128i *>(lanes), narrow);
+                kept = LookUpSpecials(units + 2 * i, Lanes256(special), page, lanes, kept);
+                narrow = _mm_load_si128(reinterpret_cast<const __m128i *>(lanes));
+            }
+        }
+        if (kept == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + p), narrow);
             p += 16;
             continue;
-        }
-        if (same) {
-            const unsigned kept = Lanes256(AtMost256(v, latin1));
-            p += Pack8(out + p, narrow, kept & 0xFF);
-            p += Pack8(out + p, _mm_unpackhi_epi64(narrow, narrow), kept >> 8);
-            continue;
-        }
-        unsigned kept = Lanes256(_mm256_or_si256(AtMost256(v, ascii), Within256(v, upperFirst, upperSpan)));
-        const __m256i special = _mm256_or_si256(Within256(v, first, span), Within256(v, first2, span2));
-        if (!_mm256_testz_si256(special, special)) {
-            // Rare in text, even in text that has them: the lanes go through memory.
-            alignas(16) unsigned char lanes[16];
-            _mm_store_si128(reinterpret_cast<__m128i *>(lanes), narrow);
-            kept = LookUpSpecials(units + 2 * i, Lanes256(special), page, lanes, kept);
-            narrow = _mm_load_si128(reinterpret_cast<const __m128i *>(lanes));
         }
         p += Pack8(out + p, narrow, kept & 0xFF);
         p += Pack8(out + p, _mm_unpackhi_epi64(narrow, narrow), kept >> 8);
