@@ -126,6 +126,37 @@ std::string MakeMixed(size_t n) {
     return s;
 }
 
+// Western European prose: the words of MakeText, one in three with an accented letter
+// of ISO 8859-1 in place of one of its own, so that every character has a byte in both
+// code pages and a third or so of the words need two UTF-8 bytes somewhere.
+std::string MakeLatin(size_t n) {
+    Rng rng{0x8BB84B93962EACC9ULL};
+    const uint32_t accents[] = {0xE9, 0xE8, 0xEA, 0xE0, 0xE7, 0xF4, 0xFC, 0xF6, 0xE4, 0xDF, 0xF1, 0xC9, 0xE2, 0xEE, 0xFB, 0xEB};
+    std::string s;
+    s.reserve(n + 64);
+    size_t column = 0;
+    while (s.size() < n) {
+        const std::string word = kWords[rng.Below(kWordCount)];
+        const size_t accented = rng.Below(3) == 0 ? rng.Below(word.size()) : word.size();
+        for (size_t k = 0; k < word.size(); ++k) {
+            if (k == accented) {
+                reference::AppendUtf8(s, accents[rng.Below(16)]);
+            } else {
+                s += word[k];
+            }
+        }
+        column += word.size() + 1;
+        const size_t gap = rng.Below(12);
+        if (column > 70) {
+            s += gap == 0 ? ".\n" : "\n";
+            column = 0;
+        } else {
+            s += gap == 0 ? ". " : gap == 1 ? ", " : " ";
+        }
+    }
+    return s;
+}
+
 std::string MakeRandom(size_t n) {
     Rng rng{0xA0761D6478BD642FULL};
     std::string s(n, '\0');
@@ -141,11 +172,14 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
 std::string_view Pool(Kind kind) {
-    static std::string pools[3];
-    int index = kind == Kind::Text ? 0 : kind == Kind::Mixed ? 1 : 2;
+    static std::string pools[4];
+    const int index = kind == Kind::Text ? 0 : kind == Kind::Mixed ? 1 : kind == Kind::Latin ? 2 : 3;
     std::string &pool = pools[index];
     if (pool.empty()) {
-        pool = kind == Kind::Text ? MakeText(kPoolSize) : kind == Kind::Mixed ? MakeMixed(kPoolSize) : MakeRandom(kPoolSize);
+        pool = kind == Kind::Text    ? MakeText(kPoolSize)
+               : kind == Kind::Mixed ? MakeMixed(kPoolSize)
+               : kind == Kind::Latin ? MakeLatin(kPoolSize)
+                                     : MakeRandom(kPoolSize);
         pool.resize(kPoolSize);
     }
     return pool;

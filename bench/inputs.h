@@ -13,6 +13,7 @@ namespace bench {
 enum class Kind : char {
     Text = 't',   // English prose with HTML mark-up, ASCII
     Mixed = 'm',  // prose in several scripts: accents, Greek, Cyrillic, CJK, emoji (UTF-8)
+    Latin = 'l',  // Western European prose: ASCII with letters of ISO 8859-1 (UTF-8)
     Random = 'r', // uniformly random bytes
 };
 

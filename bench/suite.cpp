@@ -636,7 +636,7 @@ void AddRows() {
             s.call = [](HostString in, HostString, const std::vector<HostString> &, int32_t) { return S(EncodingToCP1252QLX(in)); };
         }
         if (c.encoder) {
-            both(s, {Kind::Text, Kind::Mixed}, table);
+            both(s, {Kind::Text, Kind::Latin, Kind::Mixed}, table);
         } else {
             both(s, {Kind::Random, Kind::Text}, table);
         }
