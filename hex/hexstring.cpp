@@ -115,14 +115,16 @@ struct LineBlock {
     uint16_t from[kBlockText / kChunk + 1];
 };
 
-// The fewest lines that cover whole input bytes, repeated towards kBlockAim bytes. False
-// where even those lines pass the bounds.
-bool PlanBlock(LineBlock *b, size_t hexlen, size_t groups, size_t lineLength) {
+// The fewest lines that cover whole input bytes, repeated towards kBlockAim bytes, or
+// towards a quarter of n for a shorter input, so that short lines still make four
+// blocks. False where even those lines pass the bounds.
+bool PlanBlock(LineBlock *b, size_t hexlen, size_t groups, size_t lineLength, size_t n) {
     const size_t places = hexlen * groups;
     if (places > 2 * kBlockBytes) return false;
     const size_t unitLines = places % 2 == 0 ? 1 : 2;
     const size_t unitBytes = places * unitLines / 2;
-    size_t reps = (kBlockAim + unitBytes - 1) / unitBytes;
+    const size_t aim = n / 4 < kBlockAim ? n / 4 : kBlockAim;
+    size_t reps = aim <= unitBytes ? 1 : aim / unitBytes;
     while (reps > 1 && (reps * unitBytes > kBlockBytes || reps * unitLines * lineLength > kBlockText ||
                         reps * unitLines * groups > kBlockRuns)) {
         --reps;
@@ -158,35 +160,54 @@ void LayOutBlock(LineBlock *b, size_t hexlen, size_t groups, const Text &start, 
     b->length = static_cast<size_t>(w - b->text);
     memset(w, 0, kChunk);
     if (!masks) return;
-    // Digits rise with their places, so those of one chunk are consecutive, 16 at most.
+    // Digits rise with their places, so those of one chunk are consecutive, 16 at most,
+    // counted from the chunk's first; a chunk of texts alone reads from digit 0.
     const size_t chunks = (b->length + kChunk - 1) / kChunk;
     memset(b->mask, 0x80, chunks * kChunk);
-    for (size_t c = 0; c < chunks; ++c) b->from[c] = UINT16_MAX;
+    memset(b->from, 0, chunks * sizeof b->from[0]);
+    size_t chunk = SIZE_MAX, first = 0;
     for (size_t r = 0; r < b->runCount; ++r) {
         const DigitRun &run = b->runs[r];
-        for (size_t k = 0; k < run.length; ++k) {
-            const size_t at = run.to + k, c = at / kChunk;
-            if (b->from[c] == UINT16_MAX) b->from[c] = static_cast<uint16_t>(run.from + k);
-            b->mask[at] = static_cast<unsigned char>(run.from + k - b->from[c]);
+        for (size_t k = 0, at = run.to, d = run.from; k < run.length; ++k, ++at, ++d) {
+            if (at / kChunk != chunk) {
+                chunk = at / kChunk;
+                first = d;
+                b->from[chunk] = static_cast<uint16_t>(d);
+            }
+            b->mask[at] = static_cast<unsigned char>(d - first);
         }
     }
-    for (size_t c = 0; c < chunks; ++c) {
-        if (b->from[c] == UINT16_MAX) b->from[c] = 0;
-    }
+}
+
+// Input bytes whose digits are encoded in one call of the hex kernel, for as many
+// blocks as they hold: the kernel runs long even where the blocks are short.
+constexpr size_t kDigitBatch = 1024;
+static_assert(kDigitBatch >= kBlockBytes, "a batch holds a block at least");
+
+// How many of count blocks of b's input the next batch encodes.
+inline size_t BatchBlocks(const LineBlock &b, size_t count) {
+    const size_t fit = kDigitBatch / b.bytes;
+    return count < fit ? count : fit;
 }
 
 // count blocks from in at out, the texts copied whole and the digits run by run; returns
 // the end.
 unsigned char *PutBlocks(unsigned char *out, const LineBlock &b, const HexKernels &kernels, const unsigned char *in,
                          size_t count) {
-    char digits[2 * kBlockBytes];
-    for (size_t k = 0; k < count; ++k, in += b.bytes, out += b.length) {
-        kernels.encode(digits, in, b.bytes);
-        memcpy(out, b.text, b.length);
-        for (size_t r = 0; r < b.runCount; ++r) {
-            const DigitRun &run = b.runs[r];
-            CopyRun(out + run.to, reinterpret_cast<const unsigned char *>(digits) + run.from, run.length);
+    char digits[2 * kDigitBatch];
+    while (count > 0) {
+        const size_t batch = BatchBlocks(b, count);
+        kernels.encode(digits, in, batch * b.bytes);
+        const auto *d = reinterpret_cast<const unsigned char *>(digits);
+        for (size_t k = 0; k < batch; ++k, d += 2 * b.bytes, out += b.length) {
+            memcpy(out, b.text, b.length);
+            for (size_t r = 0; r < b.runCount; ++r) {
+                const DigitRun &run = b.runs[r];
+                CopyRun(out + run.to, d + run.from, run.length);
+            }
         }
+        in += batch * b.bytes;
+        count -= batch;
     }
     return out;
 }
@@ -201,22 +222,32 @@ RBSTRINGS_TARGET_AVX2 inline __m128i ShuffledChunk(const LineBlock &b, const cha
 
 // The same, each 16 bytes of a block its texts and its digits shuffled into their
 // places. A block's last, partial chunk is written whole where the next block follows
-// and overwrites the excess, through a copy after the last block.
+// and is 16 bytes at least, so that it overwrites the excess; otherwise through a copy.
 RBSTRINGS_TARGET_AVX2 unsigned char *ShuffleBlocks(unsigned char *out, const LineBlock &b, const HexKernels &kernels,
                                                    const unsigned char *in, size_t count) {
-    char digits[2 * kBlockBytes + kChunk] = {};
+    // A chunk's load may reach 15 bytes past its block's digits, and past the batch's.
+    char digits[2 * kDigitBatch + kChunk];
     const size_t whole = b.length / kChunk, part = b.length % kChunk;
-    for (size_t k = 0; k < count; ++k, in += b.bytes, out += b.length) {
-        kernels.encode(digits, in, b.bytes);
-        for (size_t c = 0; c < whole; ++c) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * c), ShuffledChunk(b, digits, c));
-        if (part == 0) continue;
-        if (k + 1 < count) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * whole), ShuffledChunk(b, digits, whole));
-        } else {
-            unsigned char last[kChunk];
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(last), ShuffledChunk(b, digits, whole));
-            memcpy(out + kChunk * whole, last, part);
+    while (count > 0) {
+        const size_t batch = BatchBlocks(b, count);
+        kernels.encode(digits, in, batch * b.bytes);
+        memset(digits + 2 * batch * b.bytes, 0, kChunk);
+        const char *d = digits;
+        for (size_t k = 0; k < batch; ++k, d += 2 * b.bytes, out += b.length) {
+            for (size_t c = 0; c < whole; ++c) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * c), ShuffledChunk(b, d, c));
+            }
+            if (part == 0) continue;
+            if ((k + 1 < batch || batch < count) && whole > 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * whole), ShuffledChunk(b, d, whole));
+            } else {
+                unsigned char last[kChunk];
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(last), ShuffledChunk(b, d, whole));
+                memcpy(out + kChunk * whole, last, part);
+            }
         }
+        in += batch * b.bytes;
+        count -= batch;
     }
     return out;
 }
@@ -265,15 +296,16 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     const HexKernels &kernels = IsaChosen<HexKernels, HexKernelsFor>();
     unsigned char *w = out;
     int64_t line = 0;
-    // The plain form goes group by group; it states what the blocks give. Input for two
-    // blocks at least, so that laying one out never costs more than it saves.
+    // The plain form goes group by group; it states what the blocks give. Laying a block
+    // out costs about what writing it group by group does, so the blocks take input for
+    // four at least, and sixteen where the line kernel already writes pairs and spacers
+    // in one step; there copies run by run would be slower, the shuffles are not.
     const Isa isa = IsaChoice();
-    // Where the line kernel writes a pair and its spacer in one step, copies run by run
-    // would be slower; the shuffles are not.
     const bool shuffle = isa == Isa::Avx2;
     LineBlock block;
     if (!runs && (shuffle || (!pairs && isa != Isa::Plain)) &&
-        PlanBlock(&block, group, groups, static_cast<size_t>(lineLength)) && n >= 2 * block.bytes) {
+        PlanBlock(&block, group, groups, static_cast<size_t>(lineLength), n) &&
+        n >= (pairs ? 16 : 4) * block.bytes) {
         LayOutBlock(&block, group, groups, start, end, space, shuffle);
         const size_t count = n / block.bytes;
 #if defined(RBSTRINGS_TARGET_AVX2)
