@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "bytes/bitwise_kernels.h"
+#include "frame/cpu.h"
+#include "hex/hex_kernels.h"
+
+namespace {
+
+const BitwiseKernels *ChosenBitwise() { return &IsaChosen<BitwiseKernels, BitwiseKernelsFor>(); }
+const HexKernels *ChosenHex() { return &IsaChosen<HexKernels, HexKernelsFor>(); }
+
+}  // namespace
+
+// A family that chose before the cap chooses again after it: a choice kept from before
+// would let a test of the plain forms run the fast ones unnoticed.
+TEST(IsaCap, EveryFamilyChoosesAgainUnderTheCap) {
+    const BitwiseKernels *best = ChosenBitwise();
+    EXPECT_EQ(best, &BitwiseKernelsFor(IsaBest()));
+    IsaCap(Isa::Plain);
+    EXPECT_EQ(IsaChoice(), Isa::Plain);
+    EXPECT_EQ(ChosenBitwise(), &kBitwisePlain);
+    EXPECT_EQ(ChosenHex(), &kHexPlain);
+    IsaCap(Isa::Word);
+    EXPECT_EQ(ChosenBitwise(), &BitwiseKernelsFor(Isa::Word));
+    IsaCap(Isa::Avx2);
+    EXPECT_EQ(IsaChoice(), IsaBest());
+    EXPECT_EQ(ChosenBitwise(), best);
+}
