@@ -206,7 +206,11 @@ struct Replacement {
 
     Replacement(const unsigned char *r, int32_t n) : bytes(r), length(n), step(0) {
         if (n <= 0 || n > 32) return;
-        for (size_t k = 0; k < sizeof repeated; ++k) repeated[k] = r[k % static_cast<size_t>(n)];
+        // A wrapping index: a division per byte would cost more than a short call's work.
+        for (size_t k = 0, j = 0; k < sizeof repeated; ++k) {
+            repeated[k] = r[j];
+            if (++j == static_cast<size_t>(n)) j = 0;
+        }
         step = sizeof repeated / static_cast<size_t>(n) * static_cast<size_t>(n);
     }
 
