@@ -33,10 +33,6 @@ void PlainReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned
     for (size_t i = 0; i < n; ++i) out[i] = IsPrintable(p[i]) ? p[i] : replacement;
 }
 
-const AsciiKernels &Kernels() {
-    return IsaChosen<AsciiKernels, AsciiKernelsFor>();
-}
-
 }  // namespace
 
 const AsciiKernels kAsciiPlain = {{PlainInRange<0>, PlainInRange<1>, PlainInRange<2>}, PlainReplace};
@@ -45,7 +41,7 @@ const AsciiKernels kAsciiPlain = {{PlainInRange<0>, PlainInRange<1>, PlainInRang
 extern "C" bool IsASCIIString2QLX(HostString s, int32_t mode) {
     if (s == nullptr || HostStringLength(s) <= 0) return false;
     if (mode < 0 || mode > 2) return false;
-    return Kernels().inRange[mode](HostStringData(s), static_cast<size_t>(HostStringLength(s)));
+    return Kernels().ascii->inRange[mode](HostStringData(s), static_cast<size_t>(HostStringLength(s)));
 }
 
 extern "C" bool IsASCIIString1QLX(HostString s) { return IsASCIIString2QLX(s, 0); }
@@ -60,7 +56,7 @@ extern "C" HostString ReplaceNonPrintableCharactersQLX(HostString s, int32_t rep
     auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(n)));
     if (out == nullptr) return nullptr;
     const auto replacement = static_cast<unsigned char>(static_cast<uint32_t>(replacevalue) & 0xFF);
-    Kernels().replace(out, HostStringData(s), static_cast<size_t>(n), replacement);
+    Kernels().ascii->replace(out, HostStringData(s), static_cast<size_t>(n), replacement);
     HostString result = MakeHostString(out, n, EncodingASCII);
     HeapFree(out);
     return result;

@@ -5,9 +5,7 @@
 // the input is read; inputs shorter than a vector go through the plain loop.
 #include "bytes/ascii_scan.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -55,9 +53,9 @@ void WordReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned 
     if (i != n) one(out + n - 8, p + n - 8);
 }
 
-constexpr AsciiKernels kAsciiWord = {{WordInRange<0>, WordInRange<1>, WordInRange<2>}, WordReplace};
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // ---- SSE2 and AVX2: a byte outside the range is a lane with its high bit set ---------
 // Mode 1 is one signed comparison: 0x20 to 0x7F are exactly the bytes that are 0x20 or
@@ -71,8 +69,6 @@ inline __m128i Outside128(__m128i x) {
     return _mm_cmplt_epi8(_mm_xor_si128(x, _mm_set1_epi8(static_cast<char>(0x80))),
                           _mm_set1_epi8(static_cast<char>(0xA0)));
 }
-
-inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
 template <int mode>
 bool Sse2InRange(const unsigned char *p, size_t n) {
@@ -102,7 +98,6 @@ void Sse2Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned 
     if (i != n) one(out + n - 16, p + n - 16);
 }
 
-constexpr AsciiKernels kAsciiSse2 = {{Sse2InRange<0>, Sse2InRange<1>, Sse2InRange<2>}, Sse2Replace};
 
 template <int mode>
 RBSTRINGS_TARGET_AVX2 inline __m256i Outside256(__m256i x) {
@@ -110,10 +105,6 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Outside256(__m256i x) {
     if (mode == 1) return _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), x);
     return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xA0)),
                              _mm256_xor_si256(x, _mm256_set1_epi8(static_cast<char>(0x80))));
-}
-
-RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 
 template <int mode>
@@ -157,13 +148,16 @@ RBSTRINGS_TARGET_AVX2 void Avx2Replace(unsigned char *out, const unsigned char *
     }
 }
 
-constexpr AsciiKernels kAsciiAvx2 = {{Avx2InRange<0>, Avx2InRange<1>, Avx2InRange<2>}, Avx2Replace};
 
+RBSTRINGS_SSE2_END
 #endif
 
 }  // namespace
 
-const AsciiKernels &AsciiKernelsFor(Isa isa) {
-    return *IsaPick<AsciiKernels>(isa, &kAsciiPlain, &kAsciiWord,
-                                  RBSTRINGS_IF_SSE2(&kAsciiSse2), RBSTRINGS_IF_SSE2(&kAsciiAvx2));
-}
+const AsciiKernels kAsciiWord = {{WordInRange<0>, WordInRange<1>, WordInRange<2>}, WordReplace};
+#if defined(RBSTRINGS_X86)
+const AsciiKernels kAsciiSse2 = {{Sse2InRange<0>, Sse2InRange<1>, Sse2InRange<2>}, Sse2Replace};
+const AsciiKernels kAsciiAvx2 = {{Avx2InRange<0>, Avx2InRange<1>, Avx2InRange<2>}, Avx2Replace};
+#endif
+
+const AsciiKernels &AsciiKernelsFor(Isa isa) { return *KernelsFor(isa).ascii; }

@@ -15,6 +15,10 @@ struct AsciiKernels {
     void (*replace)(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement);
 };
 
-extern const AsciiKernels kAsciiPlain;
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const AsciiKernels kAsciiPlain, kAsciiWord;
+#if defined(RBSTRINGS_X86)
+extern const AsciiKernels kAsciiSse2, kAsciiAvx2;
+#endif
 // The kernels for isa (or the best below it that exists here).
 const AsciiKernels &AsciiKernelsFor(Isa isa);

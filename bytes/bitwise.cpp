@@ -32,7 +32,7 @@ HostString CombineStrings(HostString a, HostString b) {
     // block is not zero-filled first.
     auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(la) + 5));
     if (out == nullptr) return nullptr;
-    const BitwiseKernels &kernels = IsaChosen<BitwiseKernels, BitwiseKernelsFor>();
+    const BitwiseKernels &kernels = *Kernels().bitwise;
     CombineRepeated(kernels, op, out, HostStringData(a), static_cast<size_t>(la), HostStringData(b),
                     static_cast<size_t>(lb));
     HostString result = MakeHostString(out, la, EncodingUnknown);

@@ -6,9 +6,7 @@
 
 #include <cstring>
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -27,9 +25,9 @@ void WordCombine(unsigned char *out, const unsigned char *a, const unsigned char
     if (i != n) StoreWord(out + n - 8, Apply<op>(LoadWord(a + n - 8), LoadWord(b + n - 8)));
 }
 
-constexpr BitwiseKernels kBitwiseWord = {{WordCombine<0>, WordCombine<1>, WordCombine<2>}};
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 template <int op>
 inline __m128i Apply128(__m128i x, __m128i y) {
@@ -53,7 +51,6 @@ void Sse2Combine(unsigned char *out, const unsigned char *a, const unsigned char
     if (i != n) One128<op>(out + n - 16, a + n - 16, b + n - 16);
 }
 
-constexpr BitwiseKernels kBitwiseSse2 = {{Sse2Combine<0>, Sse2Combine<1>, Sse2Combine<2>}};
 
 template <int op>
 RBSTRINGS_TARGET_AVX2 inline void One256(unsigned char *out, const unsigned char *a, const unsigned char *b) {
@@ -83,8 +80,8 @@ RBSTRINGS_TARGET_AVX2 void Avx2Combine(unsigned char *out, const unsigned char *
     if (i != n) One256<op>(out + n - 32, a + n - 32, b + n - 32);
 }
 
-constexpr BitwiseKernels kBitwiseAvx2 = {{Avx2Combine<0>, Avx2Combine<1>, Avx2Combine<2>}};
 
+RBSTRINGS_SSE2_END
 #endif
 
 // The period is a whole number of b's, and for a b of up to 64 bytes also a whole number
@@ -111,10 +108,13 @@ size_t PeriodLength(size_t lb) {
 
 }  // namespace
 
-const BitwiseKernels &BitwiseKernelsFor(Isa isa) {
-    return *IsaPick<BitwiseKernels>(isa, &kBitwisePlain, &kBitwiseWord,
-                                    RBSTRINGS_IF_SSE2(&kBitwiseSse2), RBSTRINGS_IF_SSE2(&kBitwiseAvx2));
-}
+const BitwiseKernels kBitwiseWord = {{WordCombine<0>, WordCombine<1>, WordCombine<2>}};
+#if defined(RBSTRINGS_X86)
+const BitwiseKernels kBitwiseSse2 = {{Sse2Combine<0>, Sse2Combine<1>, Sse2Combine<2>}};
+const BitwiseKernels kBitwiseAvx2 = {{Avx2Combine<0>, Avx2Combine<1>, Avx2Combine<2>}};
+#endif
+
+const BitwiseKernels &BitwiseKernelsFor(Isa isa) { return *KernelsFor(isa).bitwise; }
 
 void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const unsigned char *a, size_t n,
                      const unsigned char *b, size_t lb) {

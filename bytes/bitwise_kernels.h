@@ -11,7 +11,11 @@ struct BitwiseKernels {
     void (*combine[3])(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n);
 };
 
-extern const BitwiseKernels kBitwisePlain;
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const BitwiseKernels kBitwisePlain, kBitwiseWord;
+#if defined(RBSTRINGS_X86)
+extern const BitwiseKernels kBitwiseSse2, kBitwiseAvx2;
+#endif
 const BitwiseKernels &BitwiseKernelsFor(Isa isa);
 
 // out[i] = a[i] op b[i mod lb] for the n bytes of a, with lb of 1 or more, through the

@@ -103,6 +103,6 @@ extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
     const int32_t ls = HostStringLength(s);
     if (lf <= 0 || ls < lf) return 0;
     // At most ls / lf, which fits the result.
-    return static_cast<int32_t>(CountOccurrences(IsaChosen<CountKernels, CountKernelsFor>(), HostStringData(s), static_cast<size_t>(ls), HostStringData(find),
+    return static_cast<int32_t>(CountOccurrences(*Kernels().count, HostStringData(s), static_cast<size_t>(ls), HostStringData(find),
                                                  static_cast<size_t>(lf)));
 }

@@ -12,9 +12,7 @@
 
 #include <cstring>
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -82,11 +80,9 @@ size_t WordCountAll(const unsigned char *p, size_t n, const unsigned char *f, si
     return count + PlainCountAllFrom(p, n, f, lf, i);
 }
 
-constexpr CountKernels kCountWord = {WordCountByte, WordCountShort, WordCountAll};
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-
-inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // The sum of the sixteen byte lanes, each a count of matches.
 inline size_t SumLanes(__m128i lanes) {
@@ -134,11 +130,6 @@ size_t Sse2CountAll(const unsigned char *p, size_t n, const unsigned char *f, si
     return count + PlainCountAllFrom(p, n, f, lf, i);
 }
 
-constexpr CountKernels kCountSse2 = {Sse2CountByte, Sse2CountShort, Sse2CountAll};
-
-RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
 
 RBSTRINGS_TARGET_AVX2 inline size_t SumLanes(__m256i lanes) {
     const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
@@ -190,8 +181,8 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2CountAll(const unsigned char *p, size_t n, cons
     return count + PlainCountAllFrom(p, n, f, lf, i);
 }
 
-constexpr CountKernels kCountAvx2 = {Avx2CountByte, Avx2CountShort, Avx2CountAll};
 
+RBSTRINGS_SSE2_END
 #endif
 
 // Whether some proper beginning of f is also its end, which is what lets two
@@ -205,10 +196,13 @@ bool HasBorder(const unsigned char *f, size_t lf) {
 
 }  // namespace
 
-const CountKernels &CountKernelsFor(Isa isa) {
-    return *IsaPick<CountKernels>(isa, &kCountPlain, &kCountWord,
-                                  RBSTRINGS_IF_SSE2(&kCountSse2), RBSTRINGS_IF_SSE2(&kCountAvx2));
-}
+const CountKernels kCountWord = {WordCountByte, WordCountShort, WordCountAll};
+#if defined(RBSTRINGS_X86)
+const CountKernels kCountSse2 = {Sse2CountByte, Sse2CountShort, Sse2CountAll};
+const CountKernels kCountAvx2 = {Avx2CountByte, Avx2CountShort, Avx2CountAll};
+#endif
+
+const CountKernels &CountKernelsFor(Isa isa) { return *KernelsFor(isa).count; }
 
 size_t CountOccurrences(const CountKernels &k, const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
     if (lf == 0 || n < lf) return 0;

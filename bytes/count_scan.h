@@ -22,7 +22,11 @@ struct CountKernels {
     size_t (*countAll)(const unsigned char *p, size_t n, const unsigned char *f, size_t lf);
 };
 
-extern const CountKernels kCountPlain;
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const CountKernels kCountPlain, kCountWord;
+#if defined(RBSTRINGS_X86)
+extern const CountKernels kCountSse2, kCountAvx2;
+#endif
 
 // The plain scans from position i on, with no match starting before next: where the
 // fast forms hand over the positions their loads cannot reach.

@@ -39,5 +39,9 @@ struct CodePageKernels {
     size_t (*encode)(const unsigned char *units, size_t count, const CodePage &page, char *out);
 };
 
-extern const CodePageKernels kCodePagePlain;
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const CodePageKernels kCodePagePlain, kCodePageWord;
+#if defined(RBSTRINGS_X86)
+extern const CodePageKernels kCodePageSse2, kCodePageAvx2;
+#endif
 const CodePageKernels &CodePageKernelsFor(Isa isa);

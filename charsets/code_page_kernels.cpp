@@ -13,9 +13,7 @@
 #include "charsets/code_page_codec.h"
 #include "frame/compact_lanes.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -64,13 +62,11 @@ size_t WordEncode(const unsigned char *units, size_t count, const CodePage &page
     return p + kCodePagePlain.encode(units + 2 * i, count - i, page, out + p);
 }
 
-constexpr CodePageKernels kCodePageWord = {WordDecode, WordEncode};
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // ---- SSE2: sixteen bytes, or eight units; x86 is little-endian, as widening assumes --
-
-inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
 // The lanes of bytes 0x80-0x9F.
 inline __m128i C1Bytes128(__m128i v) {
@@ -162,13 +158,8 @@ size_t Sse2Encode(const unsigned char *units, size_t count, const CodePage &page
     return p + kCodePagePlain.encode(units + 2 * i, count - i, page, out + p);
 }
 
-constexpr CodePageKernels kCodePageSse2 = {Sse2Decode, Sse2Encode};
 
 // ---- AVX2: thirty-two bytes, or sixteen units, with lane lookups ---------------------
-
-RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
 
 // 16 bytes of a table in both halves, as the shuffles look up within each half.
 RBSTRINGS_TARGET_AVX2 inline __m256i Both256(const uint8_t *sixteen) {
@@ -296,13 +287,16 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count
     return p + Sse2Encode(units + 2 * i, count - i, page, out + p);
 }
 
-constexpr CodePageKernels kCodePageAvx2 = {Avx2Decode, Avx2Encode};
 
+RBSTRINGS_SSE2_END
 #endif
 
 }  // namespace
 
-const CodePageKernels &CodePageKernelsFor(Isa isa) {
-    return *IsaPick<CodePageKernels>(isa, &kCodePagePlain, &kCodePageWord, RBSTRINGS_IF_SSE2(&kCodePageSse2),
-                                     RBSTRINGS_IF_SSE2(&kCodePageAvx2));
-}
+const CodePageKernels kCodePageWord = {WordDecode, WordEncode};
+#if defined(RBSTRINGS_X86)
+const CodePageKernels kCodePageSse2 = {Sse2Decode, Sse2Encode};
+const CodePageKernels kCodePageAvx2 = {Avx2Decode, Avx2Encode};
+#endif
+
+const CodePageKernels &CodePageKernelsFor(Isa isa) { return *KernelsFor(isa).codePages; }

@@ -194,8 +194,6 @@ static_assert(kLatin1.c1Identity && !kCp1252.c1Identity && kCp1252.specialFirst 
                   kCp1252.specialLast == 0x02DC && kCp1252.specialFirst2 == 0x2013 && kCp1252.specialLast2 == 0x2122,
               "Windows-1252's units beyond U+00FF");
 
-const CodePageKernels &Kernels() { return IsaChosen<CodePageKernels, CodePageKernelsFor>(); }
-
 // Stores the bytes' units in the block, as many at a time as it holds; false (the block
 // gone) when it could not grow.
 bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const CodePage &page) {
@@ -206,7 +204,7 @@ bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_
         int64_t fit = BlockRoom(*size, p, GrowthPast(2)) / 2;
         int32_t end = fit < n - i ? i + static_cast<int32_t>(fit) : n;
         HLock(*block);
-        Kernels().decode(bytes + i, static_cast<size_t>(end - i), page, **block + p);
+        Kernels().codePages->decode(bytes + i, static_cast<size_t>(end - i), page, **block + p);
         i = end;
         HUnlock(*block);
     }
@@ -233,7 +231,7 @@ int32_t EncodeInto(Handle block, HostString u, const CodePage &page) {
     const unsigned char *units = HostStringData(u);
     int32_t count = HostStringLength(u) > 0 ? HostStringLength(u) / 2 : 0;  // a negative length holds no text
     HLock(block);
-    int32_t p = static_cast<int32_t>(Kernels().encode(units, static_cast<size_t>(count), page, *block));
+    int32_t p = static_cast<int32_t>(Kernels().codePages->encode(units, static_cast<size_t>(count), page, *block));
     HUnlock(block);
     return p;
 }

@@ -26,6 +26,7 @@
 #include "cli/reference_table.h"
 #include "devhost/devhost.h"
 #include "devhost/program.h"
+#include "frame/cpu.h"
 #include "frame/host.h"
 
 namespace {
@@ -1184,6 +1185,12 @@ int main(int argc, char **argv) {
         } else if (option == "--version") {
             std::printf("rbhost %s (rbstrings), for plug-ins of interface version %d\n", RBSTRINGS_VERSION,
                         static_cast<int>(kPluginInterfaceVersion));
+            // The plug-in makes the same choice from the same processor's answer.
+            std::string runs;
+            for (const KernelSet *set : KernelSets()) {
+                if (set->runs()) runs += std::string(runs.empty() ? "" : ", ") + set->name;
+            }
+            std::printf("kernels chosen on this processor: %s (it runs %s)\n", Kernels().name, runs.c_str());
             return Finish(0);
         } else if (option == "--show") {
             show = true;

@@ -1,70 +1,57 @@
-// The processor's instruction sets, asked once. __builtin_cpu_supports reads a table in
-// the compiler's own static runtime, so the plug-in still depends on the C library alone;
-// its AVX2 answer includes whether the system saves the wide registers.
+// The choice among the kernel records, which plugin/kernel_sets.cpp lists.
 #include "frame/cpu.h"
 
 #include <atomic>
 
 namespace {
 
-Isa Detect() {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
-    return Isa::Sse2;
-#else
-    return Isa::Word;
-#endif
-}
+// Shared by every thread; changed only by IsaCap, which tests and benchmarks call.
+std::atomic<int> cap{255};
+std::atomic<const KernelSet *> chosen{nullptr};
 
 }  // namespace
 
-// Asked on first use and kept; a race asks twice and gets the same answer. An atomic
-// rather than a static initialised by a call, which would take a guard from the C++
-// runtime that the plug-in does not link.
-Isa IsaBest() {
-    static std::atomic<int> best{-1};
-    int isa = best.load(std::memory_order_relaxed);
-    if (isa < 0) {
-        isa = static_cast<int>(Detect());
-        best.store(isa, std::memory_order_relaxed);
+const KernelSet &Kernels() {
+    const KernelSet *set = chosen.load(std::memory_order_relaxed);
+    if (set == nullptr) {
+        const int most = cap.load(std::memory_order_relaxed);
+        for (const KernelSet *s : KernelSets()) {
+            if (static_cast<int>(s->isa) <= most && s->runs()) {
+                set = s;
+                break;
+            }
+        }
+        chosen.store(set, std::memory_order_relaxed);
     }
-    return static_cast<Isa>(isa);
+    return *set;
 }
 
-std::atomic<unsigned> gIsaCapEpoch{0};
-
-namespace {
-std::atomic<int> gCap{static_cast<int>(Isa::Avx2)};
-}  // namespace
-
-void IsaCap(Isa cap) {
-    gCap.store(static_cast<int>(cap), std::memory_order_relaxed);
-    gIsaCapEpoch.fetch_add(1, std::memory_order_relaxed);
+const KernelSet &KernelsFor(Isa isa) {
+    for (const KernelSet *s : KernelSets()) {
+        if (static_cast<int>(s->isa) <= static_cast<int>(isa) && s->runs()) return *s;
+    }
+    return *KernelSets().first[KernelSets().count - 1];
 }
 
-Isa IsaChoice() {
-    const int best = static_cast<int>(IsaBest());
-    const int cap = gCap.load(std::memory_order_relaxed);
-    return static_cast<Isa>(cap < best ? cap : best);
+void IsaCap(Isa limit) {
+    cap.store(static_cast<int>(limit), std::memory_order_relaxed);
+    chosen.store(nullptr, std::memory_order_relaxed);
 }
 
 bool IsaSupported(Isa isa) {
-    switch (isa) {
-        case Isa::Plain:
-        case Isa::Word: return true;
-        case Isa::Sse2:
-        case Isa::Avx2: return static_cast<int>(isa) <= static_cast<int>(IsaBest());
+    for (const KernelSet *s : KernelSets()) {
+        if (s->isa == isa) return s->runs();
     }
     return false;
 }
 
+Isa IsaBest() { return Kernels().isa; }
+
+Isa IsaChoice() { return Kernels().isa; }
+
 const char *IsaName(Isa isa) {
-    switch (isa) {
-        case Isa::Plain: return "plain";
-        case Isa::Word: return "word";
-        case Isa::Sse2: return "sse2";
-        case Isa::Avx2: return "avx2";
+    for (const KernelSet *s : KernelSets()) {
+        if (s->isa == isa) return s->name;
     }
     return "?";
 }

@@ -1,12 +1,16 @@
-// Which instruction sets the fast paths may use, decided once per process. A family of
-// kernels keeps its plain loop as the statement of its behaviour and offers faster forms
-// beside it; the registered functions take the best form this processor runs, and tests
-// run every form the processor can run against the plain one.
+// The registry of kernels: one record per instruction set, holding that set's form of
+// every family's kernels, and one list of the records, best first. The registered
+// functions call through the record chosen on first use; tests, fuzz targets and
+// benchmarks walk the list and run every record the processor runs against the plain
+// one, whose kernels state the behaviour.
 //
-// Plain: the byte loop. Word: eight bytes at a time in ordinary integers, correct in
-// either byte order and at any alignment, for processors without a vector form here.
-// Sse2: the x86-64 baseline. Avx2: chosen at run time when the processor and the system
-// support it.
+// Plain: the byte loops. Word: a machine word of bytes at a time in ordinary integers,
+// correct in either byte order and at any alignment, for processors without a vector
+// form here. Sse2 and Avx2: x86 at either width, each admitted by the processor's answer.
+//
+// An instruction set is added as its kernels, a record file naming them (plugin/isa_*.cpp)
+// and one line in the list in plugin/kernel_sets.cpp; nothing where the kernels are called changes.
+// A record names a lower set's kernels for a family it has no form of its own for.
 #pragma once
 
 #include <atomic>
@@ -16,56 +20,81 @@
 
 enum class Isa : uint8_t { Plain, Word, Sse2, Avx2 };
 
-constexpr Isa kAllIsas[] = {Isa::Plain, Isa::Word, Isa::Sse2, Isa::Avx2};
+struct AsciiKernels;
+struct BitwiseKernels;
+struct CountKernels;
+struct CodePageKernels;
+struct HexKernels;
+struct HtmlReadyKernels;
+struct ByteBuffer;
+struct Utf16Buffer;
 
-// Whether kernels of this set are built into this binary and run on this processor.
+// The families made of one kernel are called through these.
+// Strips length bytes of text into buffer; each byte inside a tag becomes the
+// replacementLength bytes of replacement (none when 0).
+typedef void (*TagStrip)(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                         int32_t replacementLength, ByteBuffer *buffer);
+// Reads count code units from units (in the processor's byte order, unaligned).
+typedef void (*Utf16Pass)(const unsigned char *units, int32_t count, Utf16Buffer *out);
+typedef size_t (*UrlBytesForm)(const unsigned char *in, size_t n, bool form, unsigned char *out);
+typedef void (*QpEncodeBytesForm)(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
+typedef size_t (*QpDecodeBytesForm)(const unsigned char *in, size_t n, unsigned char *out);
+
+struct KernelSet {
+    Isa isa;
+    const char *name;
+    // Whether this processor and its system run the set.
+    bool (*runs)();
+    const AsciiKernels *ascii;
+    const BitwiseKernels *bitwise;
+    const CountKernels *count;
+    const CodePageKernels *codePages;
+    const HexKernels *hex;
+    const HtmlReadyKernels *htmlReady;
+    const TagStrip *stripTags;
+    const Utf16Pass *encodeEntities;
+    const Utf16Pass *decodeEntities;
+    const UrlBytesForm *encodeUrl;
+    const UrlBytesForm *decodeUrl;
+    const QpEncodeBytesForm *encodeQp;
+    const QpDecodeBytesForm *decodeQp;
+};
+
+// Every record built into this binary, best first, plain last; runs() tells which of
+// them this processor takes.
+struct KernelSetList {
+    const KernelSet *const *first;
+    size_t count;
+    const KernelSet *const *begin() const { return first; }
+    const KernelSet *const *end() const { return first + count; }
+};
+KernelSetList KernelSets();
+
+// The record the registered functions run: the first in the list that this processor
+// runs and the cap allows. Chosen on first use and kept in an atomic that needs no
+// initialisation at run time, so nothing here calls into the C++ runtime (a static
+// reference would take a guard from it); threads that race to choose pick the same
+// record, which is constant data.
+const KernelSet &Kernels();
+// The record of the best set at or below isa that this processor runs; plain for
+// Isa::Plain. Ignores the cap: tests name the forms they hold to their twins.
+const KernelSet &KernelsFor(Isa isa);
+
+// Every choice made after the call takes no set above cap: IsaCap(Isa::Plain) forces the
+// plain twins everywhere, a larger cap restores. For tests and benchmarks; the plug-in
+// never calls it.
+void IsaCap(Isa cap);
+
+// Whether a record of this set is built here and this processor runs it.
 bool IsaSupported(Isa isa);
-// The fastest supported set; the answer never changes within a process.
+// The set of the chosen record; IsaChoice is the same answer, under the name the
+// cap's first callers took.
 Isa IsaBest();
+Isa IsaChoice();
 const char *IsaName(Isa isa);
 
-// For tests and benchmarks, never exported: every choice made after the call takes no
-// set above cap, so IsaCap(Isa::Plain) runs the plain twins everywhere and a cap of
-// IsaBest() or above restores the fastest. Not meant to race with calls on other threads.
-void IsaCap(Isa cap);
-// The set the families choose for: IsaBest() under the cap.
-Isa IsaChoice();
-// Counts the calls of IsaCap, so that a family's kept choice knows when it is stale.
-extern std::atomic<unsigned> gIsaCapEpoch;
-
-// Picks a family's kernels for isa: the table given for the best supported set at or
-// below isa that the family offers (nullptr entries are skipped), down to plain.
-// A family passes its four tables in the order of Isa.
-template <typename Table>
-const Table *IsaPick(Isa isa, const Table *plain, const Table *word, const Table *sse2, const Table *avx2) {
-    const Table *byIsa[] = {plain, word, sse2, avx2};
-    for (int k = static_cast<int>(isa); k > 0; --k) {
-        if (byIsa[k] != nullptr && IsaSupported(static_cast<Isa>(k))) return byIsa[k];
-    }
-    return plain;
-}
-
-// A family's kernels for the best supported set, chosen on first use and again after
-// IsaCap: For is the family's look-up (AsciiKernelsFor...). The choice is kept in
-// atomics that need no initialisation at run time, so nothing here calls into the C++
-// runtime (a static reference would take a guard from it); threads that race to choose
-// pick the same table, which is constant data.
-template <typename Table, const Table &(*For)(Isa)>
-const Table &IsaChosen() {
-    static std::atomic<const Table *> chosen{nullptr};
-    static std::atomic<unsigned> epoch{0};
-    const unsigned now = gIsaCapEpoch.load(std::memory_order_relaxed);
-    const Table *table = chosen.load(std::memory_order_relaxed);
-    if (table == nullptr || epoch.load(std::memory_order_relaxed) != now) {
-        table = &For(IsaChoice());
-        chosen.store(table, std::memory_order_relaxed);
-        epoch.store(now, std::memory_order_relaxed);
-    }
-    return *table;
-}
-
-// The word forms move eight bytes through memcpy, which promises nothing about alignment
-// and compiles to one load or store where the processor allows it.
+// The word forms move a machine word of bytes through memcpy, which promises nothing
+// about alignment and compiles to one load or store where the processor allows it.
 inline uint64_t LoadWord(const unsigned char *p) {
     uint64_t w;
     memcpy(&w, p, 8);
@@ -81,13 +110,20 @@ constexpr uint64_t RepeatByte(unsigned char b) { return 0x0101010101010101ULL * 
 // there for the host's copy anyway.
 constexpr size_t kStreamFrom = size_t{1} << 22;
 
-#if defined(__x86_64__)
-#define RBSTRINGS_HAVE_SSE2 1
+#if defined(__x86_64__) || defined(__i386__)
+// x86 at either width: the SSE2 and AVX2 forms are built into the plug-in and chosen at
+// run time. Neither is assumed at compile time (Debian's 32-bit baseline has no SSE2), so
+// their functions are built for their set alone.
+#define RBSTRINGS_X86 1
+// Around the code of the SSE2 forms: every function defined between the two is built for
+// SSE2, which may then be inlined into the AVX2 forms but never into code for the baseline.
+#if defined(__clang__)
+#define RBSTRINGS_SSE2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"sse2\"))), apply_to = function)")
+#define RBSTRINGS_SSE2_END _Pragma("clang attribute pop")
+#else
+#define RBSTRINGS_SSE2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"sse2\")")
+#define RBSTRINGS_SSE2_END _Pragma("GCC pop_options")
+#endif
 // Marks a function built for AVX2 without building the rest of the plug-in for it.
 #define RBSTRINGS_TARGET_AVX2 __attribute__((target("avx2")))
-// A family's vector table for IsaPick where the vector forms are built, nullptr elsewhere,
-// where the table's name is never defined.
-#define RBSTRINGS_IF_SSE2(table) (table)
-#else
-#define RBSTRINGS_IF_SSE2(table) nullptr
 #endif

@@ -128,7 +128,8 @@ void Kernels(const std::string &a, const std::string &b, unsigned char replaceme
     auto *po = reinterpret_cast<unsigned char *>(&out[0]);
     kAsciiPlain.replace(reinterpret_cast<unsigned char *>(&want[0]), pa, n, replacement);
     const std::string combined = b.empty() ? std::string() : reference::Bitwise(reference::Op::Xor, a, b);
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (!IsaSupported(isa)) continue;
         const AsciiKernels &ascii = AsciiKernelsFor(isa);
         for (int mode = 0; mode < 3; ++mode) {

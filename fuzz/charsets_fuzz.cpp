@@ -184,7 +184,8 @@ void Markers(const std::string &bytes, uint32_t tag, int32_t kind) {
 // exactly the size the contract allows.
 void Kernels(const std::string &bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (isa == Isa::Plain || !IsaSupported(isa)) continue;
         const CodePageKernels &fast = CodePageKernelsFor(isa);
         for (bool cp1252 : {false, true}) {

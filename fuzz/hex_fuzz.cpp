@@ -69,7 +69,8 @@ void Kernels(const std::string &text) {
     const size_t count = n / kHexLineBytes;
     std::string lines(3 * kHexLineBytes * count, '\0'), wantLines(lines.size(), '\0');
     if (count > 0) kHexPlain.lines(reinterpret_cast<unsigned char *>(&wantLines[0]), p, count, p[0], p[n - 1]);
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (!IsaSupported(isa)) continue;
         const HexKernels &k = HexKernelsFor(isa);
         k.encode(&digits[0], p, n);

@@ -139,7 +139,8 @@ Written Pass(Utf16Pass pass, const std::string &bytes, int32_t firstBlock) {
 }
 
 void Passes(const std::string &bytes, int32_t firstBlock) {
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (isa == Isa::Plain || !IsaSupported(isa)) continue;
         const struct {
             Utf16Pass plain, fast;
@@ -175,7 +176,8 @@ Stripped Strip(TagStrip strip, const std::string &text, const std::string &repla
 
 void Strips(const std::string &text, const std::string &replacement, int32_t firstBlock) {
     const Stripped plain = Strip(StripTagsPlain, text, replacement, firstBlock);
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (isa == Isa::Plain || !IsaSupported(isa)) continue;
         const Stripped fast = Strip(StripTagsFor(isa), text, replacement, firstBlock);
         fuzz::Check(fast.bytes == plain.bytes, "tag removal writes the bytes of its plain twin");

@@ -75,7 +75,8 @@ void UrlForms(const std::string &text) {
     for (bool form : {false, true}) {
         const size_t encodedLength = UrlEncodeBytesPlain(p, n, form, wantEncoded.data());
         const size_t decodedLength = UrlDecodeBytesPlain(p, n, form, wantDecoded.data());
-        for (Isa isa : kAllIsas) {
+        for (const KernelSet *set : KernelSets()) {
+            const Isa isa = set->isa;
             if (!IsaSupported(isa)) continue;
             fuzz::Check(UrlEncodeBytesFor(isa)(p, n, form, encoded.data()) == encodedLength &&
                             memcmp(encoded.data(), wantEncoded.data(), encodedLength) == 0,
@@ -169,7 +170,8 @@ void QpTwins(const std::string &text, int32_t lineLen) {
     const QpWritten small = QpEncodeWith(QpEncodeBytesPlain, text, length, 16);
     const std::string decodedText = QpDecodeWith(QpDecodeBytesPlain, text);
     const std::string decodedEncoding = QpDecodeWith(QpDecodeBytesPlain, plain.bytes);
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (isa == Isa::Plain || !IsaSupported(isa)) continue;
         const QpWritten fast = QpEncodeWith(QpEncodeBytesFor(isa), text, length, static_cast<int64_t>(text.size()) + 1024);
         const QpWritten fastSmall = QpEncodeWith(QpEncodeBytesFor(isa), text, length, 16);

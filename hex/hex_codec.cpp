@@ -34,10 +34,6 @@ void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsign
     }
 }
 
-const HexKernels &Kernels() {
-    return IsaChosen<HexKernels, HexKernelsFor>();
-}
-
 }  // namespace
 
 const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLines};
@@ -51,7 +47,7 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
     // Every digit is written before the block is read.
     auto *out = static_cast<char *>(HeapAlloc(static_cast<size_t>(2 * n)));
     if (out == nullptr) return nullptr;
-    Kernels().encode(out, HostStringData(s), static_cast<size_t>(n));
+    Kernels().hex->encode(out, HostStringData(s), static_cast<size_t>(n));
     HostString result = MakeHostString(out, static_cast<int32_t>(2 * n), EncodingASCII);
     HeapFree(out);
     return result;
@@ -64,7 +60,7 @@ extern "C" HostString DecodingFromHexQLX(HostString s) {
     const int32_t m = HostStringLength(s) / 2;
     auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(m)));
     if (out == nullptr) return nullptr;
-    Kernels().decode(out, HostStringData(s), static_cast<size_t>(m));
+    Kernels().hex->decode(out, HostStringData(s), static_cast<size_t>(m));
     HostString result = MakeHostString(out, m, EncodingUnknown);
     HeapFree(out);
     return result;

@@ -7,9 +7,7 @@
 
 #include "frame/hex_digits.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -39,11 +37,9 @@ void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsign
     kHexPlain.lines(out, p, count, spacer, last);
 }
 
-constexpr HexKernels kHexWord = {WordEncode, WordDecode, PlainLines};
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-
-inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // '0' + v for v below 10, 'A' + v - 10 above.
 inline __m128i Digits128(__m128i v) {
@@ -90,11 +86,6 @@ void Sse2Decode(unsigned char *out, const unsigned char *p, size_t m) {
     kHexPlain.decode(out + k, p + 2 * k, m - k);
 }
 
-constexpr HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLines};
-
-RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
 
 // The 64 digits of the 32 bytes at p, in order, as two vectors. Interleaving works
 // within each 128-bit half; the halves are put in order after.
@@ -197,13 +188,16 @@ RBSTRINGS_TARGET_AVX2 void Avx2Lines(unsigned char *out, const unsigned char *p,
     }
 }
 
-constexpr HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Lines};
 
+RBSTRINGS_SSE2_END
 #endif
 
 }  // namespace
 
-const HexKernels &HexKernelsFor(Isa isa) {
-    return *IsaPick<HexKernels>(isa, &kHexPlain, &kHexWord,
-                                RBSTRINGS_IF_SSE2(&kHexSse2), RBSTRINGS_IF_SSE2(&kHexAvx2));
-}
+const HexKernels kHexWord = {WordEncode, WordDecode, PlainLines};
+#if defined(RBSTRINGS_X86)
+const HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLines};
+const HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Lines};
+#endif
+
+const HexKernels &HexKernelsFor(Isa isa) { return *KernelsFor(isa).hex; }

@@ -20,5 +20,9 @@ struct HexKernels {
     void (*lines)(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last);
 };
 
-extern const HexKernels kHexPlain;
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const HexKernels kHexPlain, kHexWord;
+#if defined(RBSTRINGS_X86)
+extern const HexKernels kHexSse2, kHexAvx2;
+#endif
 const HexKernels &HexKernelsFor(Isa isa);

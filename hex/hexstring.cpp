@@ -293,7 +293,7 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     const bool pairs = hexlen == 2 && space.length == 1;
     const bool runs = pairs && linelen == static_cast<int32_t>(kHexLineBytes) && start.length == 0 && end.length == 1;
     const size_t groups = static_cast<size_t>(linelen);
-    const HexKernels &kernels = IsaChosen<HexKernels, HexKernelsFor>();
+    const HexKernels &kernels = *Kernels().hex;
     unsigned char *w = out;
     int64_t line = 0;
     // The plain form goes group by group; it states what the blocks give. Laying a block

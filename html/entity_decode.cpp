@@ -8,9 +8,7 @@
 #include "html/html.h"
 #include "html/utf16_pass.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -155,7 +153,8 @@ size_t ScanWord(const unsigned char *data, size_t i, size_t n) {
     return ScanPlain(data, i, n);
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
     const __m128i amp = _mm_set1_epi16('&');
     for (; i + 16 <= n; i += 16) {
@@ -177,6 +176,7 @@ size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
 inline uint32_t Sse2Ampersands(__m128i x) {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16('&'))));
 }
+RBSTRINGS_SSE2_END
 #endif
 
 // Each decodes the '&' at i of the n units (which fit the host's length) through the
@@ -187,7 +187,8 @@ size_t DecodeAmpersandWord(const unsigned char *data, size_t n, size_t i, Utf16W
         DecodeAmpersandAt<HtmlEntityByNameQuick>(data, static_cast<int32_t>(n), static_cast<int32_t>(i), put));
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 // The word a reference text of count units packs into, from the first eight as x: the
 // low byte of each unit (or 0xFF, or 0 from 0x8000 on), the first one lowest, none past
 // count. Any text but a name may pack into a name's word, so the row it leads to is
@@ -204,7 +205,7 @@ inline uint64_t PackedText(__m128i x, int32_t count) {
                                            0xFFFFFFFFFFFFFF,
                                            ~uint64_t{0},
                                            ~uint64_t{0}};
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(x, _mm_setzero_si128()))) & kKept[count];
+    return Low64(_mm_packus_epi16(x, _mm_setzero_si128())) & kKept[count];
 }
 
 // Whether a reference text of count units, its first eight as x, is the name of row, the
@@ -306,12 +307,8 @@ RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2Flags(__m256i a, __m256i b, __m256i un
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_permute4x64_epi64(bytes, 0xD8)));
 }
 
-RBSTRINGS_TARGET_AVX2 inline __m256i Avx2Load(const unsigned char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
-
 RBSTRINGS_TARGET_AVX2 inline void Avx2Copy64Units(unsigned char *to, const unsigned char *from) {
-    const __m256i a = Avx2Load(from), b = Avx2Load(from + 32), c = Avx2Load(from + 64), d = Avx2Load(from + 96);
+    const __m256i a = Load256(from), b = Load256(from + 32), c = Load256(from + 64), d = Load256(from + 96);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), a);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 32), b);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 64), c);
@@ -394,8 +391,8 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
         size_t count = 0;
         for (size_t at = start; at < end; at += 64) {
             const unsigned char *p = data + 2 * at;
-            uint64_t m = Avx2Flags(Avx2Load(p), Avx2Load(p + 32), ampersands) |
-                         static_cast<uint64_t>(Avx2Flags(Avx2Load(p + 64), Avx2Load(p + 96), ampersands)) << 32;
+            uint64_t m = Avx2Flags(Load256(p), Load256(p + 32), ampersands) |
+                         static_cast<uint64_t>(Avx2Flags(Load256(p + 64), Load256(p + 96), ampersands)) << 32;
             if (end - at < 64) m &= (uint64_t{1} << (end - at)) - 1;
             const uint32_t found = BitCount64(m);
             const auto from = static_cast<uint32_t>(at - start);
@@ -417,7 +414,7 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
             out += 2 * (at - i);
             // The reference text: its length up to the first ';' (as ReferenceText measures
             // it, 9 past eight units), its first eight units.
-            const __m256i text = Avx2Load(data + 2 * at + 2);
+            const __m256i text = Load256(data + 2 * at + 2);
             const uint32_t ends = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(text, semicolons)));
             const auto length = static_cast<int32_t>(__builtin_ctz(ends | uint32_t{1} << 18) / 2);
             const __m128i units = _mm256_castsi256_si128(text);
@@ -453,27 +450,26 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
     return i;
 }
+RBSTRINGS_SSE2_END
 #endif
 
-constexpr Utf16Pass kDecodePlain = DecodeUnitsPlain;
-constexpr Utf16Pass kDecodeWord = Utf16PassWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
-#if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kDecodeSse2 =
-    Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksSse2>;
-constexpr Utf16Pass kDecodeAvx2 =
-    Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksAvx2>;
-#endif
 
 }  // namespace
 
-const Utf16Pass &DecodeUnitsFor(Isa isa) {
-    return *IsaPick<Utf16Pass>(isa, &kDecodePlain, &kDecodeWord, RBSTRINGS_IF_SSE2(&kDecodeSse2),
-                                RBSTRINGS_IF_SSE2(&kDecodeAvx2));
-}
+const Utf16Pass kEntityDecodePlain = DecodeUnitsPlain;
+const Utf16Pass kEntityDecodeWord = Utf16PassWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
+#if defined(RBSTRINGS_X86)
+const Utf16Pass kEntityDecodeSse2 =
+    Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksSse2>;
+const Utf16Pass kEntityDecodeAvx2 =
+    Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksAvx2>;
+#endif
+
+const Utf16Pass &DecodeUnitsFor(Isa isa) { return *KernelsFor(isa).decodeEntities; }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
 // the result is UTF-8. The output never has more units than the input, so the first
 // block never grows.
 extern "C" HostString DecodingFromHTMLQLX(HostString s) {
-    return RunUtf16Pass(s, IsaChosen<Utf16Pass, DecodeUnitsFor>());
+    return RunUtf16Pass(s, (*Kernels().decodeEntities));
 }

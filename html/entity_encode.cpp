@@ -9,9 +9,7 @@
 #include "html/ready_scan.h"
 #include "html/utf16_pass.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -112,7 +110,8 @@ size_t ScanWord(const unsigned char *data, size_t i, size_t n) {
     return ScanPlain(data, i, n);
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 // A mask bit for each unit that needs work, the high one of the unit's two bytes. A unit
 // from 0x80 on carries into its top bit when 0x7F80 is added with saturation.
 inline uint32_t Sse2NeedsWork(__m128i x) {
@@ -131,6 +130,7 @@ size_t ScanSse2(const unsigned char *data, size_t i, size_t n) {
     }
     return ScanPlain(data, i, n);
 }
+RBSTRINGS_SSE2_END
 #endif
 
 // Two decimal digits as two units, for each value below 100.
@@ -221,7 +221,8 @@ size_t EncodeUnitsFrom(const unsigned char *data, size_t n, size_t i, Utf16Write
     return i;
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 // ---- Blocks of eight units --------------------------------------------------------------
 // Where the block surely has room, eight units are stored as they are and each unit among
 // them that needs work is then written over by its reference, with the units after it
@@ -364,7 +365,7 @@ inline __m128i UnitText(uint32_t c, uint32_t value, bool taken, size_t *length) 
     *length = count;
     const __m128i decimal = kPairs ? _mm_set_epi64x(static_cast<long long>((tail >> (64 - shift)) & keep),
                                                     static_cast<long long>(low))
-                                   : _mm_cvtsi64_si128(static_cast<long long>(low));
+                                   : FromLow64(low);
     return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fixed)), decimal);
 }
 
@@ -564,29 +565,28 @@ size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writ
     return EncodeBlocksWith<EncodeWholeBlocksAvx2>(data, i, n, w);
 }
 
+RBSTRINGS_SSE2_END
 #endif
 
-constexpr Utf16Pass kEncodePlain = EncodeUnitsPlain;
-constexpr Utf16Pass kEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
-#if defined(RBSTRINGS_HAVE_SSE2)
-constexpr Utf16Pass kEncodeSse2 =
-    Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksSse2>;
-constexpr Utf16Pass kEncodeAvx2 =
-    Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksAvx2>;
-#endif
 
 }  // namespace
 
-const Utf16Pass &EncodeUnitsFor(Isa isa) {
-    return *IsaPick<Utf16Pass>(isa, &kEncodePlain, &kEncodeWord, RBSTRINGS_IF_SSE2(&kEncodeSse2),
-                                   RBSTRINGS_IF_SSE2(&kEncodeAvx2));
-}
+const Utf16Pass kEntityEncodePlain = EncodeUnitsPlain;
+const Utf16Pass kEntityEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
+#if defined(RBSTRINGS_X86)
+const Utf16Pass kEntityEncodeSse2 =
+    Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksSse2>;
+const Utf16Pass kEntityEncodeAvx2 =
+    Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksAvx2>;
+#endif
+
+const Utf16Pass &EncodeUnitsFor(Isa isa) { return *KernelsFor(isa).encodeEntities; }
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
 // the result is UTF-8 that holds only ASCII. The first block has room for the text and a
 // moderate number of references before it must grow.
 extern "C" HostString EncodingToHTMLQLX(HostString s) {
-    return RunUtf16Pass(s, IsaChosen<Utf16Pass, EncodeUnitsFor>());
+    return RunUtf16Pass(s, (*Kernels().encodeEntities));
 }
 
 namespace {
@@ -615,5 +615,5 @@ extern "C" bool StringIsHTMLreadyQLX(HostString s) {
     }
     const int32_t length = HostStringLength(s);
     if (length <= 0) return true;
-    return IsaChosen<HtmlReadyKernels, HtmlReadyKernelsFor>().ready(HostStringData(s), static_cast<size_t>(length));
+    return Kernels().htmlReady->ready(HostStringData(s), static_cast<size_t>(length));
 }

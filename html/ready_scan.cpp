@@ -6,9 +6,7 @@
 // than a vector go through the plain loop.
 #include "html/ready_scan.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 namespace {
 
@@ -38,9 +36,9 @@ bool WordReady(const unsigned char *p, size_t n) {
     return i == n || WordMarked(LoadWord(p + n - 8)) == 0;
 }
 
-constexpr HtmlReadyKernels kHtmlReadyWord = {WordReady};
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // A lane with its high bit set for every marked byte.
 inline __m128i Marked128(__m128i x) {
@@ -49,8 +47,6 @@ inline __m128i Marked128(__m128i x) {
     const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
     return _mm_or_si128(_mm_or_si128(q, amp), _mm_or_si128(angle, x));
 }
-
-inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
 bool Sse2Ready(const unsigned char *p, size_t n) {
     if (n < 16) return kHtmlReadyPlain.ready(p, n);
@@ -66,17 +62,12 @@ bool Sse2Ready(const unsigned char *p, size_t n) {
     return i == n || _mm_movemask_epi8(Marked128(Load128(p + n - 16))) == 0;
 }
 
-constexpr HtmlReadyKernels kHtmlReadySse2 = {Sse2Ready};
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Marked256(__m256i x) {
     const __m256i q = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x22));
     const __m256i amp = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x01)), _mm256_set1_epi8(0x27));
     const __m256i angle = _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(0x02)), _mm256_set1_epi8(0x3E));
     return _mm256_or_si256(_mm256_or_si256(q, amp), _mm256_or_si256(angle, x));
-}
-
-RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 
 RBSTRINGS_TARGET_AVX2 bool Avx2Ready(const unsigned char *p, size_t n) {
@@ -93,13 +84,16 @@ RBSTRINGS_TARGET_AVX2 bool Avx2Ready(const unsigned char *p, size_t n) {
     return i == n || _mm256_movemask_epi8(Marked256(Load256(p + n - 32))) == 0;
 }
 
-constexpr HtmlReadyKernels kHtmlReadyAvx2 = {Avx2Ready};
 
+RBSTRINGS_SSE2_END
 #endif
 
 }  // namespace
 
-const HtmlReadyKernels &HtmlReadyKernelsFor(Isa isa) {
-    return *IsaPick<HtmlReadyKernels>(isa, &kHtmlReadyPlain, &kHtmlReadyWord,
-                                      RBSTRINGS_IF_SSE2(&kHtmlReadySse2), RBSTRINGS_IF_SSE2(&kHtmlReadyAvx2));
-}
+const HtmlReadyKernels kHtmlReadyWord = {WordReady};
+#if defined(RBSTRINGS_X86)
+const HtmlReadyKernels kHtmlReadySse2 = {Sse2Ready};
+const HtmlReadyKernels kHtmlReadyAvx2 = {Avx2Ready};
+#endif
+
+const HtmlReadyKernels &HtmlReadyKernelsFor(Isa isa) { return *KernelsFor(isa).htmlReady; }

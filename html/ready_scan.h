@@ -11,5 +11,9 @@ struct HtmlReadyKernels {
     bool (*ready)(const unsigned char *p, size_t n);
 };
 
-extern const HtmlReadyKernels kHtmlReadyPlain;
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const HtmlReadyKernels kHtmlReadyPlain, kHtmlReadyWord;
+#if defined(RBSTRINGS_X86)
+extern const HtmlReadyKernels kHtmlReadySse2, kHtmlReadyAvx2;
+#endif
 const HtmlReadyKernels &HtmlReadyKernelsFor(Isa isa);

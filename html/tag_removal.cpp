@@ -10,9 +10,7 @@
 #include "html/html.h"
 #include "html/tag_strip.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 // Brackets nest: '<' opens a level and '>' closes the innermost one, and a byte is text
 // only at level 0. A '>' that closes nothing is text, so '5 > 3' survives and one stray
@@ -74,7 +72,8 @@ struct WordScan {
     }
 };
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // The vector forms test one vector past the last whole one by loading the input's last
 // vector again, overlapping the one before; the bytes it stores again are the ones already
@@ -153,6 +152,7 @@ struct Avx2Scan {
     }
 };
 
+RBSTRINGS_SSE2_END
 #endif
 
 // ---- Writing straight into the block ---------------------------------------------------------
@@ -330,10 +330,9 @@ void StripTagsWord(const unsigned char *text, int32_t length, const unsigned cha
     StripTagsBy<WordScan, NoBlocks>(text, length, replacement, replacementLength, buffer);
 }
 
-constexpr TagStrip kStripPlain = StripTagsPlain;
-constexpr TagStrip kStripWord = StripTagsWord;
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 
 // ---- AVX2: whole blocks of 32 bytes, their brackets taken from masks ------------------------
 
@@ -392,7 +391,7 @@ RBSTRINGS_TARGET_AVX2 inline size_t StoreKept(__m256i x, uint32_t keep, unsigned
         const unsigned lanes = keep >> (8 * g) & 0xFF;
         const uint64_t shuffle = kCompactLanes.shuffle[lanes] + ((g & 1) != 0 ? RepeatByte(8) : 0);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k),
-                         _mm_shuffle_epi8(halves[g >> 1], _mm_cvtsi64_si128(static_cast<long long>(shuffle))));
+                         _mm_shuffle_epi8(halves[g >> 1], FromLow64(shuffle)));
         k += kCompactLanes.count[lanes];
     }
     return k;
@@ -476,20 +475,23 @@ RBSTRINGS_TARGET_AVX2 void StripTagsAvx2(const unsigned char *text, int32_t leng
     StripTagsBy<Avx2Scan, Avx2Blocks>(text, length, replacement, replacementLength, buffer);
 }
 
-constexpr TagStrip kStripSse2 = StripTagsSse2;
-constexpr TagStrip kStripAvx2 = StripTagsAvx2;
+RBSTRINGS_SSE2_END
 #endif
 
 }  // namespace
 
-const TagStrip &StripTagsFor(Isa isa) {
-    return *IsaPick<TagStrip>(isa, &kStripPlain, &kStripWord, RBSTRINGS_IF_SSE2(&kStripSse2),
-                              RBSTRINGS_IF_SSE2(&kStripAvx2));
-}
+const TagStrip kStripPlain = StripTagsPlain;
+const TagStrip kStripWord = StripTagsWord;
+#if defined(RBSTRINGS_X86)
+const TagStrip kStripSse2 = StripTagsSse2;
+const TagStrip kStripAvx2 = StripTagsAvx2;
+#endif
+
+const TagStrip &StripTagsFor(Isa isa) { return *KernelsFor(isa).stripTags; }
 
 void StripTags(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
                ByteBuffer *buffer) {
-    IsaChosen<TagStrip, StripTagsFor>()(text, length, replacement, replacementLength, buffer);
+    (*Kernels().stripTags)(text, length, replacement, replacementLength, buffer);
 }
 
 // Nil for nil or empty text, when the host cannot convert it, when memory runs short,

@@ -10,15 +10,15 @@
 #include "frame/buffers.h"
 #include "frame/cpu.h"
 
-// Strips length bytes of text into buffer; each byte inside a tag becomes the
-// replacementLength bytes of replacement (none when 0).
-typedef void (*TagStrip)(const unsigned char *text, int32_t length, const unsigned char *replacement,
-                         int32_t replacementLength, ByteBuffer *buffer);
-
 void StripTagsPlain(const unsigned char *text, int32_t length, const unsigned char *replacement,
                     int32_t replacementLength, ByteBuffer *buffer);
 // The fastest form at or below isa; the plain twin for Isa::Plain.
 const TagStrip &StripTagsFor(Isa isa);
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const TagStrip kStripPlain, kStripWord;
+#if defined(RBSTRINGS_X86)
+extern const TagStrip kStripSse2, kStripAvx2;
+#endif
 // The form the registered functions run: the best this processor supports.
 void StripTags(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
                ByteBuffer *buffer);

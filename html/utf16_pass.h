@@ -9,9 +9,7 @@
 #include "frame/cpu.h"
 #include "frame/host.h"
 
-#if defined(RBSTRINGS_HAVE_SSE2)
-#include <immintrin.h>
-#endif
+#include "frame/x86.h"
 
 // Unit i of UTF-16 text. The host's storage starts one byte into its block, so units are
 // read bytewise.
@@ -20,9 +18,6 @@ inline uint16_t UnitAt(const unsigned char *data, int32_t i) {
     memcpy(&unit, data + 2 * static_cast<size_t>(i), 2);
     return unit;
 }
-
-// Reads count code units from units (in the processor's byte order, unaligned).
-typedef void (*Utf16Pass)(const unsigned char *units, int32_t count, Utf16Buffer *out);
 
 // The entity encoder and decoder, each as a plain pass that states its behaviour a unit
 // at a time through the buffer's appends, and as fast forms that find the next unit that
@@ -33,6 +28,15 @@ void DecodeUnitsPlain(const unsigned char *units, int32_t count, Utf16Buffer *ou
 // The fastest form at or below isa; the plain pass for Isa::Plain.
 const Utf16Pass &EncodeUnitsFor(Isa isa);
 const Utf16Pass &DecodeUnitsFor(Isa isa);
+// Each instruction set's form, named by its record in plugin/isa_*.cpp.
+extern const Utf16Pass kEntityEncodePlain, kEntityEncodeWord;
+#if defined(RBSTRINGS_X86)
+extern const Utf16Pass kEntityEncodeSse2, kEntityEncodeAvx2;
+#endif
+extern const Utf16Pass kEntityDecodePlain, kEntityDecodeWord;
+#if defined(RBSTRINGS_X86)
+extern const Utf16Pass kEntityDecodeSse2, kEntityDecodeAvx2;
+#endif
 
 // Writing straight into a Utf16Buffer's block, which stays locked from one growth to the
 // next rather than for each append. The block grows exactly where the buffer's own
@@ -154,7 +158,8 @@ size_t CopyRunWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w
     return j;
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 // CopyRunWith<Scan>, with each vector of eight units stored as it is tested: Marks sets a
 // mask bit in either byte, or both, of each unit that ends the run. The units past the run
 // land beyond the text, in room the block has without growing, and are overwritten next.
@@ -215,6 +220,7 @@ size_t Utf16BlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Write
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
     return i;
 }
+RBSTRINGS_SSE2_END
 #endif
 
 // A pass with no block step: every unit goes through the runs and their work.

@@ -16,14 +16,11 @@
 size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out);
 size_t QpDecodeBytesPlain(const unsigned char *in, size_t n, unsigned char *out);
 size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out);
-#if defined(__SSE2__)
+#if defined(RBSTRINGS_X86)
 size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out);
-#endif
-#if defined(__x86_64__)
 // Only where IsaSupported(Isa::Avx2).
 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n, unsigned char *out);
 #endif
-typedef size_t (*QpDecodeBytesForm)(const unsigned char *in, size_t n, unsigned char *out);
 // The fastest form at or below isa; the plain form for Isa::Plain.
 QpDecodeBytesForm QpDecodeBytesFor(Isa isa);
 
@@ -34,7 +31,14 @@ QpDecodeBytesForm QpDecodeBytesFor(Isa isa);
 // text outside ASCII a byte at a time without branches, or where AVX2 runs sixteen bytes
 // at a time with shuffles. Every form writes the same bytes and makes the same Memory
 // Manager requests.
-typedef void (*QpEncodeBytesForm)(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
 void QpEncodeBytesPlain(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
 // The fastest form at or below isa; the plain form for Isa::Plain.
 const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa);
+
+// Each instruction set's forms, named by its record in plugin/isa_*.cpp.
+extern const QpEncodeBytesForm kQpEncodePlain, kQpEncodeWord;
+extern const QpDecodeBytesForm kQpDecodePlain, kQpDecodeWord;
+#if defined(RBSTRINGS_X86)
+extern const QpEncodeBytesForm kQpEncodeSse2, kQpEncodeAvx2;
+extern const QpDecodeBytesForm kQpDecodeSse2, kQpDecodeAvx2;
+#endif

@@ -6,18 +6,13 @@
 #include <atomic>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "frame/buffers.h"
 #include "frame/compact_lanes.h"
 #include "frame/hex_digits.h"
 #include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
+
+#include "frame/x86.h"
 
 namespace {
 
@@ -213,7 +208,8 @@ size_t QpScanWord(const unsigned char *in, size_t i, size_t n) {
     return QpScanPlain(in, i, n);
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 size_t QpScanSse2(const unsigned char *in, size_t i, size_t n) {
     for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
@@ -225,6 +221,7 @@ size_t QpScanSse2(const unsigned char *in, size_t i, size_t n) {
     }
     return QpScanPlain(in, i, n);
 }
+RBSTRINGS_SSE2_END
 #endif
 
 // Writing straight into the buffer's block, locked from one growth to the next. A step
@@ -379,7 +376,8 @@ done:
     return i;
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 // For each four bytes' escape mask, the shuffle that writes their groups one after
 // another from the four bytes laid out as (byte, '=', high digit, low digit): the byte
 // alone, or the three after it. Padded with sixteen zeroing entries, so that the shuffle
@@ -497,6 +495,7 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     f->line.column = column;
     return QpPutMixed(f, in, i, n);
 }
+RBSTRINGS_SSE2_END
 #endif
 
 // Where a step that ends with the byte at j ends: past it, and past the other half of a
@@ -571,19 +570,16 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
     if (f.line.column > 0) QpSoftBreak(out);
 }
 
-constexpr QpEncodeBytesForm kQpEncodePlain = QpEncodeBytesPlain;
-constexpr QpEncodeBytesForm kQpEncodeWord = QpEncodeBytesWith<QpScanWord, QpPutMixed>;
-#if defined(RBSTRINGS_HAVE_SSE2)
-constexpr QpEncodeBytesForm kQpEncodeSse2 = QpEncodeBytesWith<QpScanSse2, QpPutMixed>;
-constexpr QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2>;
-#endif
-
 }  // namespace
 
-const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa) {
-    return *IsaPick<QpEncodeBytesForm>(isa, &kQpEncodePlain, &kQpEncodeWord, RBSTRINGS_IF_SSE2(&kQpEncodeSse2),
-                                       RBSTRINGS_IF_SSE2(&kQpEncodeAvx2));
-}
+const QpEncodeBytesForm kQpEncodePlain = QpEncodeBytesPlain;
+const QpEncodeBytesForm kQpEncodeWord = QpEncodeBytesWith<QpScanWord, QpPutMixed>;
+#if defined(RBSTRINGS_X86)
+const QpEncodeBytesForm kQpEncodeSse2 = QpEncodeBytesWith<QpScanSse2, QpPutMixed>;
+const QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2>;
+#endif
+
+const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa) { return *KernelsFor(isa).encodeQp; }
 
 namespace {
 
@@ -593,7 +589,7 @@ HostString QpEncode(HostString s, int32_t lineLength) {
     if (n < 0) n = 0;
     ByteBuffer out;
     if (!QpStart(&out, n)) return nullptr;
-    IsaChosen<QpEncodeBytesForm, QpEncodeBytesFor>()(HostStringData(s), n, lineLength, &out);
+    (*Kernels().encodeQp)(HostStringData(s), n, lineLength, &out);
     return ByteBufferFinish(&out);
 }
 
@@ -637,7 +633,8 @@ size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned cha
     return QpCopyPlainByte(in, i, n, w);
 }
 
-#if defined(__SSE2__)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 // The same sixteen bytes at a time; SSE2 is in every x86-64 processor.
 size_t QpCopyPlainSse2(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
     const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8(kCR), lf = _mm_set1_epi8(kLF);
@@ -658,6 +655,7 @@ size_t QpCopyPlainSse2(const unsigned char *in, size_t i, size_t n, unsigned cha
     *w = to;
     return QpCopyPlainWord(in, i, n, w);
 }
+RBSTRINGS_SSE2_END
 #endif
 
 // The byte at in[i] that is not copied as it is: a line break, or '=' and what it takes
@@ -712,13 +710,14 @@ size_t QpDecodeBytesWord(const unsigned char *in, size_t n, unsigned char *out) 
     return QpDecodeFrom<QpCopyPlainWord>(in, 0, n, out, out);
 }
 
-#if defined(__SSE2__)
+#if defined(RBSTRINGS_X86)
 size_t QpDecodeBytesSse2(const unsigned char *in, size_t n, unsigned char *out) {
     return QpDecodeFrom<QpCopyPlainSse2>(in, 0, n, out, out);
 }
 #endif
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 namespace {
 
 RBSTRINGS_TARGET_AVX2 inline uint64_t QpMask(__m256i v) {
@@ -743,7 +742,7 @@ RBSTRINGS_TARGET_AVX2 inline __m256i QpHexDigits(__m256i v, __m256i *isHex) {
 // Stores the bytes of the eight in half that keep marks, in order, at w; past them.
 RBSTRINGS_TARGET_AVX2 inline unsigned char *QpKeep(__m128i half, unsigned keep, unsigned char *w) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(w),
-                     _mm_shuffle_epi8(half, _mm_cvtsi64_si128(static_cast<long long>(kCompactLanes.shuffle[keep]))));
+                     _mm_shuffle_epi8(half, FromLow64(kCompactLanes.shuffle[keep])));
     return w + kCompactLanes.count[keep];
 }
 
@@ -835,39 +834,19 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
     return QpDecodeFrom<QpCopyPlainSse2>(in, i + skip, n, out, w);
 }
 
+RBSTRINGS_SSE2_END
 #endif
 
-namespace {
-
-struct QpDecodeKernels {
-    QpDecodeBytesForm decode;
-};
-
-constexpr QpDecodeKernels kQpDecodePlain = {QpDecodeBytesPlain};
-constexpr QpDecodeKernels kQpDecodeWord = {QpDecodeBytesWord};
-#if defined(RBSTRINGS_HAVE_SSE2)
-constexpr QpDecodeKernels kQpDecodeSse2 = {QpDecodeBytesSse2};
-constexpr QpDecodeKernels kQpDecodeAvx2 = {QpDecodeBytesAvx2};
+const QpDecodeBytesForm kQpDecodePlain = QpDecodeBytesPlain;
+const QpDecodeBytesForm kQpDecodeWord = QpDecodeBytesWord;
+#if defined(RBSTRINGS_X86)
+const QpDecodeBytesForm kQpDecodeSse2 = QpDecodeBytesSse2;
+const QpDecodeBytesForm kQpDecodeAvx2 = QpDecodeBytesAvx2;
 #endif
 
-const QpDecodeKernels &QpDecodeKernelsFor(Isa isa) {
-    return *IsaPick<QpDecodeKernels>(isa, &kQpDecodePlain, &kQpDecodeWord, RBSTRINGS_IF_SSE2(&kQpDecodeSse2),
-                                     RBSTRINGS_IF_SSE2(&kQpDecodeAvx2));
-}
+QpDecodeBytesForm QpDecodeBytesFor(Isa isa) { return *KernelsFor(isa).decodeQp; }
 
-}  // namespace
-
-QpDecodeBytesForm QpDecodeBytesFor(Isa isa) { return QpDecodeKernelsFor(isa).decode; }
-
-size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) {
-#if defined(RBSTRINGS_HAVE_SSE2)
-    return IsaChosen<QpDecodeKernels, QpDecodeKernelsFor>().decode(in, n, out);
-#elif defined(__SSE2__)
-    return QpDecodeBytesSse2(in, n, out);
-#else
-    return QpDecodeBytesWord(in, n, out);
-#endif
-}
+size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) { return (*Kernels().decodeQp)(in, n, out); }
 
 
 namespace {

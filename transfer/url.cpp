@@ -5,13 +5,11 @@
 // both directions.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include "frame/compact_lanes.h"
 #include "frame/cpu.h"
 #include "frame/hex_digits.h"
+
+#include "frame/x86.h"
 #include "platform/heap.h"
 #include "transfer/transfer.h"
 #include "transfer/url_codec.h"
@@ -147,7 +145,8 @@ size_t UrlEncodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned
     return static_cast<size_t>(w - out);
 }
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 namespace {
 
 // The vector encoder tells literals from escapes without the packed entries: for each
@@ -286,6 +285,7 @@ RBSTRINGS_TARGET_AVX2 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t 
                                                      : UrlEncodeVectors<false>(in, n, table, bits, out, &done);
     return static_cast<size_t>(w - out) + UrlEncodeBytesWord(in + done, n - done, form, w);
 }
+RBSTRINGS_SSE2_END
 #endif
 
 size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out) {
@@ -392,7 +392,8 @@ size_t UrlDecodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned
     return UrlDecodeTail(in, i, n, form, w, out);
 }
 
-#if defined(__SSE2__)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     const unsigned char plus = form ? ' ' : '+';
     const __m128i percent = _mm_set1_epi8('%'), plusSign = _mm_set1_epi8(form ? '+' : '%');
@@ -416,9 +417,11 @@ size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned
     }
     return UrlDecodeTail(in, i, n, form, w, out);
 }
+RBSTRINGS_SSE2_END
 #endif
 
-#if defined(RBSTRINGS_HAVE_SSE2)
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
 namespace {
 
 // The value of each byte as a hex digit, 0 where it is none, as kUrlDigitValues gives.
@@ -542,69 +545,26 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
     return UrlDecodeTail(in, i + skip, n, form, w, out);
 }
 
-namespace {
+const UrlBytesForm kUrlDecodeSse2 = UrlDecodeBytesSse2;
+const UrlBytesForm kUrlDecodeAvx2 = UrlDecodeBytesAvx2;
+const UrlBytesForm kUrlEncodeAvx2 = UrlEncodeBytesAvx2;
+RBSTRINGS_SSE2_END
+#endif
 
-struct UrlDecodeKernels {
-    UrlBytesForm decode;
-};
+const UrlBytesForm kUrlDecodePlain = UrlDecodeBytesPlain;
+const UrlBytesForm kUrlDecodeWord = UrlDecodeBytesWord;
+const UrlBytesForm kUrlEncodePlain = UrlEncodeBytesPlain;
+const UrlBytesForm kUrlEncodeWord = UrlEncodeBytesWord;
 
-constexpr UrlDecodeKernels kUrlDecodePlain = {UrlDecodeBytesPlain};
-constexpr UrlDecodeKernels kUrlDecodeWord = {UrlDecodeBytesWord};
-constexpr UrlDecodeKernels kUrlDecodeSse2 = {UrlDecodeBytesSse2};
-constexpr UrlDecodeKernels kUrlDecodeAvx2 = {UrlDecodeBytesAvx2};
-
-const UrlDecodeKernels &UrlDecodeKernelsFor(Isa isa) {
-    return *IsaPick(isa, &kUrlDecodePlain, &kUrlDecodeWord, RBSTRINGS_IF_SSE2(&kUrlDecodeSse2),
-                    RBSTRINGS_IF_SSE2(&kUrlDecodeAvx2));
-}
-
-}  // namespace
+UrlBytesForm UrlDecodeBytesFor(Isa isa) { return *KernelsFor(isa).decodeUrl; }
+UrlBytesForm UrlEncodeBytesFor(Isa isa) { return *KernelsFor(isa).encodeUrl; }
 
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
-    return IsaChosen<UrlDecodeKernels, UrlDecodeKernelsFor>().decode(in, n, form, out);
+    return (*Kernels().decodeUrl)(in, n, form, out);
 }
-
-UrlBytesForm UrlDecodeBytesFor(Isa isa) { return UrlDecodeKernelsFor(isa).decode; }
-#else
-size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
-#if defined(__SSE2__)
-    return UrlDecodeBytesSse2(in, n, form, out);
-#else
-    return UrlDecodeBytesWord(in, n, form, out);
-#endif
-}
-
-UrlBytesForm UrlDecodeBytesFor(Isa isa) {
-#if defined(__SSE2__)
-    if (isa != Isa::Plain && isa != Isa::Word) return UrlDecodeBytesSse2;
-#endif
-    return isa == Isa::Plain ? UrlDecodeBytesPlain : UrlDecodeBytesWord;
-}
-#endif
-
-namespace {
-
-struct UrlEncodeKernels {
-    UrlBytesForm encode;
-};
-
-constexpr UrlEncodeKernels kUrlEncodePlain = {UrlEncodeBytesPlain};
-constexpr UrlEncodeKernels kUrlEncodeWord = {UrlEncodeBytesWord};
-#if defined(RBSTRINGS_HAVE_SSE2)
-constexpr UrlEncodeKernels kUrlEncodeAvx2 = {UrlEncodeBytesAvx2};
-#endif
-
-// SSE2 alone has no byte shuffle, so there the packed entries are the fastest form.
-const UrlEncodeKernels &UrlEncodeKernelsFor(Isa isa) {
-    return *IsaPick<UrlEncodeKernels>(isa, &kUrlEncodePlain, &kUrlEncodeWord, nullptr, RBSTRINGS_IF_SSE2(&kUrlEncodeAvx2));
-}
-
-}  // namespace
-
-UrlBytesForm UrlEncodeBytesFor(Isa isa) { return UrlEncodeKernelsFor(isa).encode; }
 
 size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out) {
-    return IsaChosen<UrlEncodeKernels, UrlEncodeKernelsFor>().encode(in, n, form, out);
+    return (*Kernels().encodeUrl)(in, n, form, out);
 }
 
 namespace {

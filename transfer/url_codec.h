@@ -15,7 +15,7 @@
 size_t UrlEncodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlEncodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlEncodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out);
-#if defined(__x86_64__)
+#if defined(RBSTRINGS_X86)
 // Only where IsaSupported(Isa::Avx2).
 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out);
 #endif
@@ -27,15 +27,18 @@ size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned
 size_t UrlDecodeBytes(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigned char *out);
 size_t UrlDecodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out);
-#if defined(__SSE2__)
+#if defined(RBSTRINGS_X86)
 size_t UrlDecodeBytesSse2(const unsigned char *in, size_t n, bool form, unsigned char *out);
-#endif
-#if defined(__x86_64__)
 // Only where IsaSupported(Isa::Avx2).
 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out);
 #endif
 
-using UrlBytesForm = size_t (*)(const unsigned char *in, size_t n, bool form, unsigned char *out);
 // The form each coder runs for isa: the best at or below it that is built and runs here.
 UrlBytesForm UrlEncodeBytesFor(Isa isa);
 UrlBytesForm UrlDecodeBytesFor(Isa isa);
+
+// Each instruction set's forms, named by its record in plugin/isa_*.cpp.
+extern const UrlBytesForm kUrlEncodePlain, kUrlEncodeWord, kUrlDecodePlain, kUrlDecodeWord;
+#if defined(RBSTRINGS_X86)
+extern const UrlBytesForm kUrlEncodeAvx2, kUrlDecodeSse2, kUrlDecodeAvx2;
+#endif

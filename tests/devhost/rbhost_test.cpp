@@ -17,6 +17,7 @@
 
 #include "cli/example_table.h"
 #include "cli/reference_table.h"
+#include "frame/cpu.h"
 #include "plugin/method_table.h"
 #include "tests/harness.h"
 
@@ -375,6 +376,8 @@ TEST(Rbhost, VersionAndAPluginNamedByTheEnvironment) {
     Outcome version = RunRbhost({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("interface version 9\n"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find(std::string("kernels chosen on this processor: ") + Kernels().name + " ("), std::string::npos)
+        << version.out;
 
     // A copy of rbhost with no plug-in beside it.
 #ifdef RBHOST_THROUGH_EMULATOR

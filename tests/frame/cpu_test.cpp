@@ -6,8 +6,8 @@
 
 namespace {
 
-const BitwiseKernels *ChosenBitwise() { return &IsaChosen<BitwiseKernels, BitwiseKernelsFor>(); }
-const HexKernels *ChosenHex() { return &IsaChosen<HexKernels, HexKernelsFor>(); }
+const BitwiseKernels *ChosenBitwise() { return Kernels().bitwise; }
+const HexKernels *ChosenHex() { return Kernels().hex; }
 
 }  // namespace
 

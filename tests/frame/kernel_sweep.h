@@ -20,7 +20,8 @@ namespace ksweep {
 // The fast forms this processor runs, plain excluded.
 inline std::vector<Isa> FastIsas() {
     std::vector<Isa> isas;
-    for (Isa isa : kAllIsas) {
+    for (const KernelSet *set : KernelSets()) {
+        const Isa isa = set->isa;
         if (isa != Isa::Plain && IsaSupported(isa)) isas.push_back(isa);
     }
     return isas;

@@ -150,8 +150,9 @@ TEST(HexstringQLX, EveryFormEqualsTheModelOnRandomLayouts) {
         const int32_t hexlen = 1 + static_cast<int32_t>(rng() % 9), linelen = 1 + static_cast<int32_t>(rng() % 12);
         const std::string start = texts[rng() % 7], end = texts[rng() % 7], spacer = texts[rng() % 7];
         const std::string filler = round % 2 ? "." : "";
-        for (Isa isa : kAllIsas) {
-            if (!IsaSupported(isa)) continue;
+        for (const KernelSet *set : KernelSets()) {
+            const Isa isa = set->isa;
+            if (!set->runs()) continue;
             rbtest::Probe().isaCap(static_cast<int32_t>(isa));
             for (size_t n = 1; n <= input.size(); ++n) {
                 SCOPED_TRACE(std::string(IsaName(isa)) + " hexlen=" + std::to_string(hexlen) + " linelen=" +

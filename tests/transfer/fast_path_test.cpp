@@ -54,20 +54,11 @@ TEST(UrlFastPath, EncoderMatchesItsTwin) {
 TEST(UrlFastPath, DecoderMatchesItsTwin) {
     struct Form {
         const char *name;
-        size_t (*decode)(const unsigned char *, size_t, bool, unsigned char *);
+        UrlBytesForm decode;
     };
-    const Form forms[] = {
-        {"chosen", UrlDecodeBytes},
-        {"word", UrlDecodeBytesWord},
-#if defined(__SSE2__)
-        {"SSE2", UrlDecodeBytesSse2},
-#endif
-#if defined(__x86_64__)
-        {"AVX2", IsaSupported(Isa::Avx2) ? UrlDecodeBytesAvx2 : nullptr},
-#endif
-    };
+    std::vector<Form> forms = {{"chosen", UrlDecodeBytes}};
+    for (Isa isa : ksweep::FastIsas()) forms.push_back({IsaName(isa), UrlDecodeBytesFor(isa)});
     for (const Form &f : forms) {
-        if (f.decode == nullptr) continue;
         for (bool form : {false, true}) {
             twins::ForEachInput("%%%+0aFgZ\xFF/:@`", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
                 std::vector<unsigned char> fast(n + 1), plain(n + 1);
@@ -83,18 +74,10 @@ TEST(UrlFastPath, DecoderMatchesItsTwin) {
 TEST(QuotedPrintableFastPath, DecoderMatchesItsTwin) {
     struct Form {
         const char *name;
-        size_t (*decode)(const unsigned char *, size_t, unsigned char *);
+        QpDecodeBytesForm decode;
     };
-    const Form forms[] = {
-        {"chosen", QpDecodeBytes},
-        {"word", QpDecodeBytesWord},
-#if defined(__SSE2__)
-        {"SSE2", QpDecodeBytesSse2},
-#endif
-#if defined(__x86_64__)
-        {"AVX2", IsaSupported(Isa::Avx2) ? QpDecodeBytesAvx2 : nullptr},
-#endif
-    };
+    std::vector<Form> forms = {{"chosen", QpDecodeBytes}};
+    for (Isa isa : ksweep::FastIsas()) forms.push_back({IsaName(isa), QpDecodeBytesFor(isa)});
     auto expectTwins = [&](const Form &form, const unsigned char *in, size_t n, const std::string &trace) {
         std::vector<unsigned char> fast(n + 1), plain(n + 1);
         size_t a = form.decode(in, n, fast.data());
@@ -103,7 +86,6 @@ TEST(QuotedPrintableFastPath, DecoderMatchesItsTwin) {
         ASSERT_EQ(0, memcmp(fast.data(), plain.data(), a)) << trace << ", " << form.name;
     };
     for (const Form &form : forms) {
-        if (form.decode == nullptr) continue;
         twins::ForEachInput("===\r\n \t0aFg\xFF", 'x', [&](const unsigned char *in, size_t n, const std::string &trace) {
             expectTwins(form, in, n, trace);
         });

@@ -1,0 +1,49 @@
+// The loads, stores and 64-bit lane moves every x86 form uses, for both widths of x86.
+// Loads and stores are unaligned; the 64-bit moves go through memory on 32-bit x86,
+// which has no instruction between a 64-bit integer and a vector register.
+#pragma once
+
+#include "frame/cpu.h"
+
+#if defined(RBSTRINGS_X86)
+#include <immintrin.h>
+
+#include <cstdint>
+
+RBSTRINGS_SSE2_BEGIN
+
+inline __m128i Load128(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline void Store128(unsigned char *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+// The low eight bytes of v, and v's low eight bytes stored at p.
+inline uint64_t Low64(__m128i v) {
+#if defined(__x86_64__)
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+#else
+    uint64_t x;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(&x), v);
+    return x;
+#endif
+}
+inline void StoreLow64(unsigned char *p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v); }
+// x in the low eight bytes, the high eight zero.
+inline __m128i FromLow64(uint64_t x) {
+#if defined(__x86_64__)
+    return _mm_cvtsi64_si128(static_cast<long long>(x));
+#else
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&x));
+#endif
+}
+// One bit a byte lane: bit k for lane k.
+inline uint32_t LaneMask(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+
+RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+RBSTRINGS_TARGET_AVX2 inline void Store256(unsigned char *p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+}
+RBSTRINGS_TARGET_AVX2 inline uint32_t LaneMask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+
+RBSTRINGS_SSE2_END
+
+#endif
