@@ -5,54 +5,51 @@
 // the input is read; inputs shorter than a vector go through the plain loop.
 #include "bytes/ascii_scan.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {
 
 // ---- Word: per-byte tests whose carries never cross into the next byte ----------------
 
-constexpr uint64_t kHigh = RepeatByte(0x80);
-constexpr uint64_t kLow7 = RepeatByte(0x7F);
-
-// The high bit of each byte of the result is set where that byte of w lies outside the
-// mode's range; no other bit is set. (w & 0x7F) + 0x60 reaches 0x80 exactly when the low
-// seven bits are 0x20 or more, and cannot carry out of the byte.
+// The high bit of each byte of w that lies outside the mode's range; no other bit.
 template <int mode>
-inline uint64_t WordOutside(uint64_t w) {
-    const uint64_t atLeast20 = (w & kLow7) + RepeatByte(0x60);
-    if (mode == 0) return w & kHigh;
-    if (mode == 1) return (w | ~atLeast20) & kHigh;
-    return ~w & ~atLeast20 & kHigh;
+inline Word WordOutside(Word w) {
+    if (mode == 0) return HighBytes(w);
+    if (mode == 1) return HighBytes(w) | ControlBytes(w);
+    return ControlBytes(w);
 }
 
 template <int mode>
 bool WordInRange(const unsigned char *p, size_t n) {
-    if (n < 8) return kAsciiPlain.inRange[mode](p, n);
+    constexpr size_t k = kWordBytes;
+    if (n < k) return kAsciiPlain.inRange[mode](p, n);
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const uint64_t bad = WordOutside<mode>(LoadWord(p + i)) | WordOutside<mode>(LoadWord(p + i + 8)) |
-                             WordOutside<mode>(LoadWord(p + i + 16)) | WordOutside<mode>(LoadWord(p + i + 24));
+    for (; i + 4 * k <= n; i += 4 * k) {
+        const Word bad = WordOutside<mode>(LoadBytes<Word>(p + i)) | WordOutside<mode>(LoadBytes<Word>(p + i + k)) |
+                         WordOutside<mode>(LoadBytes<Word>(p + i + 2 * k)) |
+                         WordOutside<mode>(LoadBytes<Word>(p + i + 3 * k));
         if (bad != 0) return false;
     }
-    for (; i + 8 <= n; i += 8) {
-        if (WordOutside<mode>(LoadWord(p + i)) != 0) return false;
+    for (; i + k <= n; i += k) {
+        if (WordOutside<mode>(LoadBytes<Word>(p + i)) != 0) return false;
     }
-    return i == n || WordOutside<mode>(LoadWord(p + n - 8)) == 0;
+    return i == n || WordOutside<mode>(LoadBytes<Word>(p + n - k)) == 0;
 }
 
 void WordReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
-    if (n < 8) return kAsciiPlain.replace(out, p, n, replacement);
-    const uint64_t r = RepeatByte(replacement);
+    constexpr size_t k = kWordBytes;
+    if (n < k) return kAsciiPlain.replace(out, p, n, replacement);
+    const Word r = RepeatByte<Word>(replacement);
     auto one = [r](unsigned char *o, const unsigned char *q) {
-        const uint64_t w = LoadWord(q);
-        const uint64_t mask = (WordOutside<1>(w) >> 7) * 0xFF;
-        StoreWord(o, (w & ~mask) | (r & mask));
+        const Word w = LoadBytes<Word>(q);
+        const Word mask = (WordOutside<1>(w) >> 7) * 0xFF;
+        StoreBytes(o, (w & ~mask) | (r & mask));
     };
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) one(out + i, p + i);
-    if (i != n) one(out + n - 8, p + n - 8);
+    for (; i + k <= n; i += k) one(out + i, p + i);
+    if (i != n) one(out + n - k, p + n - k);
 }
-
 
 #if defined(RBSTRINGS_X86)
 RBSTRINGS_SSE2_BEGIN

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {

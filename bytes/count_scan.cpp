@@ -12,28 +12,10 @@
 
 #include <cstring>
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {
-
-constexpr uint64_t kHigh = RepeatByte(0x80);
-constexpr uint64_t kLow7 = RepeatByte(0x7F);
-
-// The high bit of each byte set exactly where that byte of w is c: the sum cannot carry
-// out of a byte, so no byte's answer depends on another's.
-inline uint64_t WordEqual(uint64_t w, unsigned char c) {
-    const uint64_t t = w ^ RepeatByte(c);
-    return ~(((t & kLow7) + kLow7) | t) & kHigh;
-}
-
-// A word mask with bit k of the result standing for the k-th byte in memory.
-inline uint64_t InMemoryOrder(uint64_t m) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_bswap64(m);
-#else
-    return m;
-#endif
-}
 
 // Walks the candidates of one block: bit j of mask for position i + j. Returns the count
 // and moves next past each match.
@@ -55,15 +37,15 @@ inline size_t Candidates(Mask mask, const unsigned char *p, size_t i, const unsi
 
 size_t WordCountByte(const unsigned char *p, size_t n, unsigned char c) {
     size_t count = 0, i = 0;
-    for (; i + 8 <= n; i += 8) count += ((WordEqual(LoadWord(p + i), c) >> 7) * RepeatByte(1)) >> 56;
+    for (; i + kWordBytes <= n; i += kWordBytes) count += CountFlagged(EqualBytes(LoadBytes<Word>(p + i), c));
     for (; i < n; ++i) count += p[i] == c;
     return count;
 }
 
 size_t WordCountShort(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
     size_t count = 0, next = 0, i = 0;
-    for (; i + lf - 1 + 8 <= n; i += 8) {
-        const uint64_t m = WordEqual(LoadWord(p + i), f[0]) & WordEqual(LoadWord(p + i + lf - 1), f[lf - 1]);
+    for (; i + lf - 1 + kWordBytes <= n; i += kWordBytes) {
+        const Word m = EqualBytes(LoadBytes<Word>(p + i), f[0]) & EqualBytes(LoadBytes<Word>(p + i + lf - 1), f[lf - 1]);
         // One bit a byte, at the byte's high bit: bit 8j + 7 for position j.
         count += Candidates(InMemoryOrder(m), p, i, f, lf, next, 8);
     }
@@ -72,14 +54,13 @@ size_t WordCountShort(const unsigned char *p, size_t n, const unsigned char *f, 
 
 size_t WordCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
     size_t count = 0, i = 0;
-    for (; i + lf - 1 + 8 <= n; i += 8) {
-        uint64_t m = kHigh;
-        for (size_t k = 0; k < lf; ++k) m &= WordEqual(LoadWord(p + i + k), f[k]);
-        count += ((m >> 7) * RepeatByte(1)) >> 56;
+    for (; i + lf - 1 + kWordBytes <= n; i += kWordBytes) {
+        Word m = RepeatByte<Word>(0x80);
+        for (size_t k = 0; k < lf; ++k) m &= EqualBytes(LoadBytes<Word>(p + i + k), f[k]);
+        count += CountFlagged(m);
     }
     return count + PlainCountAllFrom(p, n, f, lf, i);
 }
-
 
 #if defined(RBSTRINGS_X86)
 RBSTRINGS_SSE2_BEGIN

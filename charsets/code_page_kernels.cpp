@@ -13,17 +13,16 @@
 #include "charsets/code_page_codec.h"
 #include "frame/compact_lanes.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {
 
 // ---- Word: eight bytes, or four units, at a time in ordinary integers ---------------
 
-constexpr uint64_t kLowBits = RepeatByte(0x01), kHighBits = RepeatByte(0x80);
 constexpr uint64_t kUnitLowBits = 0x0001000100010001ULL, kUnitTopBits = 0x8000800080008000ULL;
 
-// Whether any byte of x is zero; each byte is tested whole, so either byte order holds.
-constexpr bool AnyZeroByte(uint64_t x) { return ((x - kLowBits) & ~x & kHighBits) != 0; }
+// Whether any unit of x is zero; each unit is tested whole, so either byte order holds.
 constexpr bool AnyZeroUnit(uint64_t x) { return ((x - kUnitLowBits) & ~x & kUnitTopBits) != 0; }
 
 void WordDecode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
@@ -31,7 +30,7 @@ void WordDecode(const unsigned char *bytes, size_t n, const CodePage &page, char
     for (; n - i >= 8; i += 8, out += 16) {
         const uint64_t x = LoadWord(bytes + i);
         // A byte of 0x80-0x9F is one whose top three bits are 100.
-        if (page.c1Identity || !AnyZeroByte((x & RepeatByte(0xE0)) ^ kHighBits)) {
+        if (page.c1Identity || SomeZeroByte((x & RepeatByte(0xE0)) ^ RepeatByte(0x80)) == 0) {
             uint16_t units[8];
             for (int k = 0; k < 8; ++k) units[k] = bytes[i + k];
             memcpy(out, units, 16);

@@ -93,18 +93,6 @@ Isa IsaBest();
 Isa IsaChoice();
 const char *IsaName(Isa isa);
 
-// The word forms move a machine word of bytes through memcpy, which promises nothing
-// about alignment and compiles to one load or store where the processor allows it.
-inline uint64_t LoadWord(const unsigned char *p) {
-    uint64_t w;
-    memcpy(&w, p, 8);
-    return w;
-}
-inline void StoreWord(unsigned char *p, uint64_t w) { memcpy(p, &w, 8); }
-
-// The same byte in every byte of a word.
-constexpr uint64_t RepeatByte(unsigned char b) { return 0x0101010101010101ULL * b; }
-
 // From this many output bytes on, the vector forms write with streaming stores, which
 // skip reading the destination into the cache first: a block this large would not stay
 // there for the host's copy anyway.

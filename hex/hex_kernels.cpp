@@ -7,6 +7,7 @@
 
 #include "frame/hex_digits.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "html/html.h"
 #include "html/utf16_pass.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {

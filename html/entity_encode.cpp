@@ -9,6 +9,7 @@
 #include "html/ready_scan.h"
 #include "html/utf16_pass.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {

@@ -6,36 +6,33 @@
 // than a vector go through the plain loop.
 #include "html/ready_scan.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {
 
-constexpr uint64_t kHigh = RepeatByte(0x80);
-
-// Not zero when some byte of v is zero. Its bits may mark bytes above the first zero byte
-// as zero too, which cannot change whether it is zero.
-inline uint64_t AnyZeroByte(uint64_t v) { return (v - RepeatByte(0x01)) & ~v & kHigh; }
-
-inline uint64_t WordMarked(uint64_t w) {
-    return AnyZeroByte(w ^ RepeatByte(0x22)) | AnyZeroByte((w | RepeatByte(0x01)) ^ RepeatByte(0x27)) |
-           AnyZeroByte((w | RepeatByte(0x02)) ^ RepeatByte(0x3E)) | (w & kHigh);
+// Not zero when some byte of w is '"', '&', ''', '<', '>' or 0x80 and above: w | 1 takes
+// '&' to ''', w | 2 takes '<' to '>'.
+inline Word WordMarked(Word w) {
+    return SomeZeroByte(w ^ RepeatByte<Word>(0x22)) | SomeZeroByte((w | RepeatByte<Word>(0x01)) ^ RepeatByte<Word>(0x27)) |
+           SomeZeroByte((w | RepeatByte<Word>(0x02)) ^ RepeatByte<Word>(0x3E)) | HighBytes(w);
 }
 
 bool WordReady(const unsigned char *p, size_t n) {
-    if (n < 8) return kHtmlReadyPlain.ready(p, n);
+    constexpr size_t k = kWordBytes;
+    if (n < k) return kHtmlReadyPlain.ready(p, n);
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        if ((WordMarked(LoadWord(p + i)) | WordMarked(LoadWord(p + i + 8)) | WordMarked(LoadWord(p + i + 16)) |
-             WordMarked(LoadWord(p + i + 24))) != 0) {
+    for (; i + 4 * k <= n; i += 4 * k) {
+        if ((WordMarked(LoadBytes<Word>(p + i)) | WordMarked(LoadBytes<Word>(p + i + k)) |
+             WordMarked(LoadBytes<Word>(p + i + 2 * k)) | WordMarked(LoadBytes<Word>(p + i + 3 * k))) != 0) {
             return false;
         }
     }
-    for (; i + 8 <= n; i += 8) {
-        if (WordMarked(LoadWord(p + i)) != 0) return false;
+    for (; i + k <= n; i += k) {
+        if (WordMarked(LoadBytes<Word>(p + i)) != 0) return false;
     }
-    return i == n || WordMarked(LoadWord(p + n - 8)) == 0;
+    return i == n || WordMarked(LoadBytes<Word>(p + n - k)) == 0;
 }
-
 
 #if defined(RBSTRINGS_X86)
 RBSTRINGS_SSE2_BEGIN

@@ -10,6 +10,7 @@
 #include "html/html.h"
 #include "html/tag_strip.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 // Brackets nest: '<' opens a level and '>' closes the innermost one, and a byte is text
@@ -41,31 +42,22 @@ namespace {
 // room the caller gave and are overwritten or never read. FindBracket(s, n) gives the
 // position of the first '<' or '>' in the n bytes at s, or n. Neither reads past n.
 
-// The high bit of each byte of w that equals c, and no other bit: (x & 0x7F) + 0x7F sets a
-// byte's high bit when its low seven bits are not all zero, and cannot carry out of it, so
-// the answer is the same in either byte order.
-inline uint64_t WordEquals(uint64_t w, unsigned char c) {
-    constexpr uint64_t kLow7 = RepeatByte(0x7F);
-    const uint64_t x = w ^ RepeatByte(c);
-    return ~(((x & kLow7) + kLow7) | x) & RepeatByte(0x80);
-}
-
 struct WordScan {
     static size_t CopyText(const unsigned char *s, size_t n, unsigned char *d) {
         size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const uint64_t w = LoadWord(s + i);
-            StoreWord(d + i, w);
-            if (WordEquals(w, '<') != 0) break;
+        for (; i + kWordBytes <= n; i += kWordBytes) {
+            const Word w = LoadBytes<Word>(s + i);
+            StoreBytes(d + i, w);
+            if (EqualBytes(w, '<') != 0) break;
         }
         for (; i < n && s[i] != '<'; ++i) d[i] = s[i];
         return i;
     }
     static size_t FindBracket(const unsigned char *s, size_t n) {
         size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const uint64_t w = LoadWord(s + i);
-            if ((WordEquals(w, '<') | WordEquals(w, '>')) != 0) break;
+        for (; i + kWordBytes <= n; i += kWordBytes) {
+            const Word w = LoadBytes<Word>(s + i);
+            if ((EqualBytes(w, '<') | EqualBytes(w, '>')) != 0) break;
         }
         while (i < n && s[i] != '<' && s[i] != '>') ++i;
         return i;

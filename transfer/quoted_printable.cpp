@@ -12,6 +12,7 @@
 #include "transfer/qp_codec.h"
 #include "transfer/transfer.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 
 namespace {
@@ -194,17 +195,12 @@ size_t QpScanPlain(const unsigned char *in, size_t i, size_t n) {
 // Not zero when some byte of the word is not plain: the high bit of each byte that is
 // 0x80 or above, below 0x20 but the tab, 0x7F or '=' (each test exact per byte, so the
 // same in either byte order).
-inline uint64_t QpWordNotPlain(uint64_t w) {
-    constexpr uint64_t kHigh = RepeatByte(0x80);
-    constexpr uint64_t kLow = RepeatByte(0x7F);
-    const auto zero = [](uint64_t v) { return ~(((v & kLow) + kLow) | v) & kHigh; };
-    const uint64_t below20 = ~((w & kLow) + RepeatByte(0x60)) & kHigh;
-    return (w & kHigh) | (below20 & ~zero(w ^ RepeatByte('\t'))) | zero(w ^ RepeatByte(0x7F)) |
-           zero(w ^ RepeatByte('='));
+inline Word QpWordNotPlain(Word w) {
+    return HighBytes(w) | (ControlBytes(w) & ~EqualBytes(w, '\t')) | EqualBytes(w, 0x7F) | EqualBytes(w, '=');
 }
 
 size_t QpScanWord(const unsigned char *in, size_t i, size_t n) {
-    while (i + 8 <= n && QpWordNotPlain(LoadWord(in + i)) == 0) i += 8;
+    while (i + kWordBytes <= n && QpWordNotPlain(LoadBytes<Word>(in + i)) == 0) i += kWordBytes;
     return QpScanPlain(in, i, n);
 }
 
@@ -601,12 +597,6 @@ constexpr HexValueTable kQpDigitValues = MakeHexValueTable(-1);
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether any byte of the word is zero; exact, and the same in either byte order.
-constexpr bool HasZeroByte(uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; }
-
 constexpr bool QpIsPlain(unsigned char c) { return c != '=' && c != kCR && c != kLF; }
 
 // Copies bytes up to the next '=', CR or LF (or the end) and returns its position.
@@ -617,17 +607,19 @@ size_t QpCopyPlainByte(const unsigned char *in, size_t i, size_t n, unsigned cha
     return i;
 }
 
-// The same eight bytes at a time: words without one of them are stored whole; out never
+// The same a word at a time: words without one of them are stored whole; out never
 // runs ahead of in, so a whole word always fits.
 size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
     unsigned char *to = *w;
-    while (n - i >= 8) {
-        uint64_t x;
-        memcpy(&x, in + i, 8);
-        if (HasZeroByte(x ^ ('=' * kOnes)) || HasZeroByte(x ^ (kCR * kOnes)) || HasZeroByte(x ^ (kLF * kOnes))) break;
-        memcpy(to, &x, 8);
-        to += 8;
-        i += 8;
+    while (n - i >= kWordBytes) {
+        const Word x = LoadBytes<Word>(in + i);
+        if ((SomeZeroByte(x ^ RepeatByte<Word>('=')) | SomeZeroByte(x ^ RepeatByte<Word>(kCR)) |
+             SomeZeroByte(x ^ RepeatByte<Word>(kLF))) != 0) {
+            break;
+        }
+        StoreBytes(to, x);
+        to += kWordBytes;
+        i += kWordBytes;
     }
     *w = to;
     return QpCopyPlainByte(in, i, n, w);

@@ -9,6 +9,7 @@
 #include "frame/cpu.h"
 #include "frame/hex_digits.h"
 
+#include "frame/word.h"
 #include "frame/x86.h"
 #include "platform/heap.h"
 #include "transfer/transfer.h"
@@ -315,25 +316,6 @@ size_t UrlDecodeBytesPlain(const unsigned char *in, size_t n, bool form, unsigne
 
 namespace {
 
-constexpr uint64_t kLowSevens = 0x7F7F7F7F7F7F7F7FULL;
-
-// The high bit of each byte of v that is zero, and no other bit: no carry crosses a byte,
-// so the flags are exact in either byte order.
-constexpr uint64_t ZeroByteFlags(uint64_t v) { return ~(((v & kLowSevens) + kLowSevens) | v | kLowSevens); }
-
-// The index, in memory order, of the first flagged byte of a word read with memcpy.
-inline unsigned FirstFlagged(uint64_t flags) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<unsigned>(__builtin_clzll(flags)) >> 3;
-#else
-    return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
-#endif
-}
-
-}  // namespace
-
-namespace {
-
 // The rest of the input, from i, once fewer than the vector forms need remain: while two
 // bytes follow, both digits can be read whatever the byte is, so the byte written and
 // the step are chosen without a branch on the text.
@@ -366,22 +348,20 @@ inline void UrlDecodeOne(const unsigned char *in, size_t *i, unsigned char plus,
 size_t UrlDecodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     const unsigned char plus = form ? ' ' : '+';
     // Outside form mode a '+' stays as it is, so only '%' needs work.
-    const uint64_t plusPattern = (form ? '+' : '%') * 0x0101010101010101ULL;
-    const uint64_t percentPattern = '%' * 0x0101010101010101ULL;
+    const unsigned char plusSign = form ? '+' : '%';
     unsigned char *w = out;
     size_t i = 0;
-    // Eight bytes at a time are stored whole and the position moves to the first byte
-    // that needs work. Ten bytes must remain, so that an escape at the eighth byte has
-    // both digits in the input; the output never runs ahead of the input, so eight bytes
-    // always fit.
-    while (n - i >= 10) {
-        uint64_t x;
-        memcpy(&x, in + i, 8);
-        uint64_t flags = ZeroByteFlags(x ^ percentPattern) | ZeroByteFlags(x ^ plusPattern);
-        memcpy(w, &x, 8);
+    // A word at a time is stored whole and the position moves to the first byte that
+    // needs work. Two more bytes must remain, so that an escape at the word's last byte
+    // has both digits in the input; the output never runs ahead of the input, so a word
+    // always fits.
+    while (n - i >= kWordBytes + 2) {
+        const Word x = LoadBytes<Word>(in + i);
+        const Word flags = EqualBytes(x, '%') | EqualBytes(x, plusSign);
+        StoreBytes(w, x);
         if (flags == 0) {
-            w += 8;
-            i += 8;
+            w += kWordBytes;
+            i += kWordBytes;
             continue;
         }
         unsigned k = FirstFlagged(flags);
