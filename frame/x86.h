@@ -1,4 +1,4 @@
-// The loads, stores and 64-bit lane moves every x86 form uses, for both widths of x86.
+// The loads, stores, 64-bit lane moves and hex digit values the x86 forms share, for both widths of x86.
 // Loads and stores are unaligned; the 64-bit moves go through memory on 32-bit x86,
 // which has no instruction between a 64-bit integer and a vector register.
 #pragma once
@@ -36,6 +36,18 @@ inline __m128i FromLow64(uint64_t x) {
 // One bit a byte lane: bit k for lane k.
 inline uint32_t LaneMask(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
 
+// Unsigned x <= limit, lane by lane.
+inline __m128i AtMost(__m128i x, char limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(limit)), x); }
+// The value of each byte as a hex digit of either case, 0 where it is none; *isHex, when
+// asked for, marks the bytes that are digits.
+inline __m128i HexDigitValues(__m128i c, __m128i *isHex = nullptr) {
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isDigit = AtMost(digit, 9), isLetter = AtMost(letter, 5);
+    if (isHex != nullptr) *isHex = _mm_or_si128(isDigit, isLetter);
+    return _mm_or_si128(_mm_and_si128(isDigit, digit), _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
 RBSTRINGS_TARGET_AVX2 inline __m256i Load256(const unsigned char *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
@@ -43,6 +55,17 @@ RBSTRINGS_TARGET_AVX2 inline void Store256(unsigned char *p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
 }
 RBSTRINGS_TARGET_AVX2 inline uint32_t LaneMask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+RBSTRINGS_TARGET_AVX2 inline __m256i AtMost(__m256i x, char limit) {
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(limit)), x);
+}
+RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValues(__m256i c, __m256i *isHex = nullptr) {
+    const __m256i digit = _mm256_sub_epi8(c, _mm256_set1_epi8('0'));
+    const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i isDigit = AtMost(digit, 9), isLetter = AtMost(letter, 5);
+    if (isHex != nullptr) *isHex = _mm256_or_si256(isDigit, isLetter);
+    return _mm256_or_si256(_mm256_and_si256(isDigit, digit),
+                           _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
+}
 
 RBSTRINGS_SSE2_END
 

@@ -61,16 +61,6 @@ void Sse2Encode(char *out, const unsigned char *p, size_t n) {
     kHexPlain.encode(out + 2 * i, p + i, n - i);
 }
 
-// Unsigned x <= limit, lane by lane.
-inline __m128i AtMost128(__m128i x, char limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(limit)), x); }
-
-inline __m128i Values128(__m128i c) {
-    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    return _mm_or_si128(_mm_and_si128(AtMost128(digit, 9), digit),
-                        _mm_and_si128(AtMost128(letter, 5), _mm_add_epi8(letter, _mm_set1_epi8(10))));
-}
-
 // Eight bytes from sixteen values: in each 16-bit lane the first character is the low
 // byte, as x86 lays lanes out.
 inline __m128i Pairs128(__m128i v) {
@@ -80,8 +70,8 @@ inline __m128i Pairs128(__m128i v) {
 void Sse2Decode(unsigned char *out, const unsigned char *p, size_t m) {
     size_t k = 0;
     for (; k + 16 <= m; k += 16) {
-        const __m128i a = Pairs128(Values128(Load128(p + 2 * k)));
-        const __m128i b = Pairs128(Values128(Load128(p + 2 * k + 16)));
+        const __m128i a = Pairs128(HexDigitValues(Load128(p + 2 * k)));
+        const __m128i b = Pairs128(HexDigitValues(Load128(p + 2 * k + 16)));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(a, b));
     }
     kHexPlain.decode(out + k, p + 2 * k, m - k);
@@ -130,17 +120,6 @@ RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t 
     Sse2Encode(out + 2 * i, p + i, n - i);
 }
 
-RBSTRINGS_TARGET_AVX2 inline __m256i AtMost256(__m256i x, char limit) {
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(limit)), x);
-}
-
-RBSTRINGS_TARGET_AVX2 inline __m256i Values256(__m256i c) {
-    const __m256i digit = _mm256_sub_epi8(c, _mm256_set1_epi8('0'));
-    const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    return _mm256_or_si256(_mm256_and_si256(AtMost256(digit, 9), digit),
-                           _mm256_and_si256(AtMost256(letter, 5), _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
-}
-
 RBSTRINGS_TARGET_AVX2 inline __m256i Pairs256(__m256i v) {
     return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x00FF)), 4), _mm256_srli_epi16(v, 8));
 }
@@ -148,8 +127,8 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Pairs256(__m256i v) {
 RBSTRINGS_TARGET_AVX2 void Avx2Decode(unsigned char *out, const unsigned char *p, size_t m) {
     size_t k = 0;
     for (; k + 32 <= m; k += 32) {
-        const __m256i a = Pairs256(Values256(Load256(p + 2 * k)));
-        const __m256i b = Pairs256(Values256(Load256(p + 2 * k + 32)));
+        const __m256i a = Pairs256(HexDigitValues(Load256(p + 2 * k)));
+        const __m256i b = Pairs256(HexDigitValues(Load256(p + 2 * k + 32)));
         // Packing works within each 128-bit half: the quarters come out as 0, 2, 1, 3.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), packed);

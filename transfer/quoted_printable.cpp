@@ -720,17 +720,6 @@ RBSTRINGS_TARGET_AVX2 inline __m256i QpIsBreak(__m256i v) {
     return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCR)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLF)));
 }
 
-// The value of each byte as a hex digit where it is one (anything elsewhere), and which
-// bytes are digits.
-RBSTRINGS_TARGET_AVX2 inline __m256i QpHexDigits(__m256i v, __m256i *isHex) {
-    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
-    const __m256i l = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(l, _mm256_set1_epi8(5)), l);
-    *isHex = _mm256_or_si256(isDigit, isLetter);
-    return _mm256_blendv_epi8(_mm256_add_epi8(l, _mm256_set1_epi8(10)), d, isDigit);
-}
-
 // Stores the bytes of the eight in half that keep marks, in order, at w; past them.
 RBSTRINGS_TARGET_AVX2 inline unsigned char *QpKeep(__m128i half, unsigned keep, unsigned char *w) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(w),
@@ -782,7 +771,7 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
         const __m256i pair01 = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, v1), _mm256_and_si256(isBreak, isBreak1));
         const __m256i pair12 = _mm256_andnot_si256(_mm256_cmpeq_epi8(v1, v2), _mm256_and_si256(isBreak1, isBreak2));
         __m256i hex1, hex2;
-        const __m256i high = QpHexDigits(v1, &hex1), low = QpHexDigits(v2, &hex2);
+        const __m256i high = HexDigitValues(v1, &hex1), low = HexDigitValues(v2, &hex2);
         const uint64_t skipped = (uint64_t{1} << skip) - 1;
         const uint64_t equals = equalsHere & ~skipped;
         const uint64_t soft = equals & QpMask(isBreak1);

@@ -404,16 +404,6 @@ RBSTRINGS_SSE2_END
 RBSTRINGS_SSE2_BEGIN
 namespace {
 
-// The value of each byte as a hex digit, 0 where it is none, as kUrlDigitValues gives.
-RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValues(__m256i v) {
-    __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-    __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
-    __m256i l = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(l, _mm256_set1_epi8(5)), l);
-    return _mm256_or_si256(_mm256_and_si256(isDigit, d),
-                           _mm256_and_si256(isLetter, _mm256_add_epi8(l, _mm256_set1_epi8(10))));
-}
-
 // The shuffle that gathers the kept bytes of each eight of a sixteen-byte half to the
 // front of that eight: the table's indices count from the eight's first byte, so the
 // second eight's are moved up by 8.
