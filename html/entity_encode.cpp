@@ -178,6 +178,18 @@ inline int32_t PutDecimalReference(uint32_t value, unsigned char *to) {
 
 constexpr uint16_t kApostrophe[10] = {'&', '#', '3', '9', ';'};
 
+// The value of the reference the fast forms write for unit i, c: the code point of the
+// pair c begins where a low surrogate follows within the n units, else c itself, as the
+// plain rules say. *next gets the first unit after it.
+inline uint32_t ReferenceValue(const unsigned char *data, size_t n, size_t i, uint32_t c, size_t *next) {
+    *next = i + 1;
+    if (!IsHighSurrogate(c) || i + 1 >= n) return c;
+    const uint32_t low = UnitAt(data, static_cast<int32_t>(i + 1));
+    if (!IsLowSurrogate(low)) return c;
+    *next = i + 2;
+    return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // EncodeUnitAt through the writer, with the same rules and quick look-ups.
 inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
     const uint32_t c = UnitAt(data, static_cast<int32_t>(i));
@@ -196,22 +208,15 @@ inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf1
         return 1;
     }
     uint16_t units[10];
-    size_t taken = 1;
-    uint32_t value = c;
-    if (IsHighSurrogate(c) && i + 1 < n) {
-        const uint32_t low = UnitAt(data, static_cast<int32_t>(i + 1));
-        if (IsLowSurrogate(low)) {
-            value = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            taken = 2;
-        }
-    }
+    size_t next;
+    const uint32_t value = ReferenceValue(data, n, i, c, &next);
     unsigned char *to = Utf16WriterRoomForReference(w);
     if (to != nullptr) {
         Utf16WriterWrote(w, PutDecimalReference(value, to));
     } else {
         Utf16WriterReference(w, units, PutDecimalReference(value, reinterpret_cast<unsigned char *>(units)));
     }
-    return taken;
+    return next - i;
 }
 
 // Text outside ASCII has one reference after another: those go without a scan.
@@ -500,7 +505,7 @@ constexpr size_t kBlockUnits = 17;
 // blocks that go whole.
 template <BlocksEnd (*WholeBlocks)(const unsigned char *, size_t, size_t, const unsigned char *, unsigned char *)>
 inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    const auto step = [data](size_t at, unsigned char *&out) {
+    const auto step = [data, n](size_t at, unsigned char *&out) {
         const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
         const uint8_t row = HtmlEntityPages.rows[HtmlEntityPages.page[c >> 8]][c & 0xFF];
         if (row != 0) {
@@ -509,53 +514,20 @@ inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Ut
             out += 2 * reference.count;
             return at + 1;
         }
-        size_t next = at + 1;
-        uint32_t value = c;
-        if (IsHighSurrogate(c)) {
-            const uint32_t low = UnitAt(data, static_cast<int32_t>(next));
-            if (IsLowSurrogate(low)) {
-                value = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++next;
-            }
-        }
+        size_t next;
+        const uint32_t value = ReferenceValue(data, n, at, c, &next);
         out += 2 * PutDecimalReferenceSse2(value, out);
         return next;
     };
-    if (n < kBlockUnits) return i;
-    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
-    unsigned char *out = begin;
-    const unsigned char *const last = w->at + (w->unitEnd - kBlockReach);  // the last start with room
-    const size_t lastBase = n - kBlockUnits;
-    while (i <= lastBase && out <= last) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
-        uint64_t marks = Sse2NeedsWork(x);
-        if (marks == 0) {
-            i += 8;
-            out += 16;
-            continue;
-        }
-        if (GoesWhole(x, static_cast<uint32_t>(marks))) {
-            const BlocksEnd end = WholeBlocks(data, i, lastBase, last, out);
-            i = end.i;
-            out = end.out;
-            continue;
-        }
-        const size_t base = i;  // i is the first unit not yet written, and out where it goes
-        do {
-            const size_t at = base + static_cast<size_t>(__builtin_ctzll(marks)) / 2;
-            out += 2 * (at - i);
-            i = step(at, out);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
-            marks &= ~uint64_t{0} << (2 * (i - base));  // at most 18: past every mark
-        } while (marks != 0);
-        if (i < base + 8) {
-            out += 2 * (base + 8 - i);
-            i = base + 8;
-        }
-    }
-    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
-    return i;
+    const auto whole = [data](__m128i x, uint32_t marks, size_t &i, unsigned char *&out, size_t lastBase,
+                              const unsigned char *last) {
+        if (!GoesWhole(x, marks)) return false;
+        const BlocksEnd end = WholeBlocks(data, i, lastBase, last, out);
+        i = end.i;
+        out = end.out;
+        return true;
+    };
+    return Utf16BlocksSse2<Sse2NeedsWork, kBlockUnits, kBlockReach>(data, i, n, w, step, whole);
 }
 
 size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {

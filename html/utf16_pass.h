@@ -187,9 +187,16 @@ size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Write
 // it stopped. Each block is stored as it is; Marks sets mask bits for the units that need
 // work, and step(at, out) writes over the unit at at what it becomes and gives the first
 // unit after what it took, whose eight are stored again after it. A block ends past its
-// eighth unit when a step runs on.
-template <uint32_t (*Marks)(__m128i), size_t kUnits, int64_t kReach, typename Step>
-size_t Utf16BlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w, Step step) {
+// eighth unit when a step runs on. Before the steps, whole(x, marks, i, out, lastBase,
+// last) may take the block, and the blocks after it, another way: it moves i and out past
+// what it wrote and gives true, or leaves them and gives false.
+struct NoWholeBlocks {
+    bool operator()(__m128i, uint32_t, size_t &, unsigned char *&, size_t, const unsigned char *) const { return false; }
+};
+
+template <uint32_t (*Marks)(__m128i), size_t kUnits, int64_t kReach, typename Step, typename Whole = NoWholeBlocks>
+size_t Utf16BlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w, Step step,
+                       Whole whole = Whole()) {
     if (n < kUnits) return i;
     unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
     unsigned char *out = begin;
@@ -204,6 +211,7 @@ size_t Utf16BlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Write
             out += 16;
             continue;
         }
+        if (whole(x, marks, i, out, lastBase, last)) continue;
         const size_t base = i;  // i is the first unit not yet written, and out where it goes
         do {
             const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
