@@ -105,7 +105,11 @@ constexpr size_t kStreamFrom = size_t{1} << 22;
 #define RBSTRINGS_X86 1
 // Around the code of the SSE2 forms: every function defined between the two is built for
 // SSE2, which may then be inlined into the AVX2 forms but never into code for the baseline.
-#if defined(__clang__)
+// Where the baseline has SSE2 (x86-64, or -msse2), they change nothing.
+#if defined(__SSE2__)
+#define RBSTRINGS_SSE2_BEGIN
+#define RBSTRINGS_SSE2_END
+#elif defined(__clang__)
 #define RBSTRINGS_SSE2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"sse2\"))), apply_to = function)")
 #define RBSTRINGS_SSE2_END _Pragma("clang attribute pop")
 #else
