@@ -24,6 +24,8 @@ inline uint64_t Low64(__m128i v) {
     return x;
 #endif
 }
+// Eight bytes from p into the low half, the high half zero.
+inline __m128i Load64(const void *p) { return _mm_loadl_epi64(static_cast<const __m128i *>(p)); }
 inline void StoreLow64(unsigned char *p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v); }
 // x in the low eight bytes, the high eight zero.
 inline __m128i FromLow64(uint64_t x) {

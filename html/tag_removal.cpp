@@ -381,9 +381,9 @@ RBSTRINGS_TARGET_AVX2 inline size_t StoreKept(__m256i x, uint32_t keep, unsigned
     size_t k = 0;
     for (int g = 0; g < 4; ++g) {
         const unsigned lanes = keep >> (8 * g) & 0xFF;
-        const uint64_t shuffle = kCompactLanes.shuffle[lanes] + ((g & 1) != 0 ? RepeatByte(8) : 0);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k),
-                         _mm_shuffle_epi8(halves[g >> 1], FromLow64(shuffle)));
+        // The odd eights of a half take their bytes from its second eight.
+        const __m128i shuffle = _mm_add_epi8(Load64(&kCompactLanes.shuffle[lanes]), _mm_set1_epi8((g & 1) != 0 ? 8 : 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k), _mm_shuffle_epi8(halves[g >> 1], shuffle));
         k += kCompactLanes.count[lanes];
     }
     return k;

@@ -723,7 +723,7 @@ RBSTRINGS_TARGET_AVX2 inline __m256i QpIsBreak(__m256i v) {
 // Stores the bytes of the eight in half that keep marks, in order, at w; past them.
 RBSTRINGS_TARGET_AVX2 inline unsigned char *QpKeep(__m128i half, unsigned keep, unsigned char *w) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(w),
-                     _mm_shuffle_epi8(half, FromLow64(kCompactLanes.shuffle[keep])));
+                     _mm_shuffle_epi8(half, Load64(&kCompactLanes.shuffle[keep])));
     return w + kCompactLanes.count[keep];
 }
 

@@ -408,8 +408,9 @@ namespace {
 // front of that eight: the table's indices count from the eight's first byte, so the
 // second eight's are moved up by 8.
 RBSTRINGS_TARGET_AVX2 inline __m128i UrlCompactHalf(unsigned keepLow, unsigned keepHigh) {
-    return _mm_set_epi64x(static_cast<long long>(kCompactLanes.shuffle[keepHigh] | 0x0808080808080808ULL),
-                          static_cast<long long>(kCompactLanes.shuffle[keepLow]));
+    // Loaded, not assembled from integers: 32-bit x86 has no 64-bit one to move.
+    const __m128i low = Load64(&kCompactLanes.shuffle[keepLow]), high = Load64(&kCompactLanes.shuffle[keepHigh]);
+    return _mm_or_si128(_mm_unpacklo_epi64(low, high), _mm_set_epi64x(0x0808080808080808LL, 0));
 }
 
 // Decodes the bytes of a window from p to end, where a '%' lies among the digits of
