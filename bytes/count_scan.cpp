@@ -24,7 +24,7 @@ inline size_t Candidates(Mask mask, const unsigned char *p, size_t i, const unsi
                          size_t &next, int width) {
     size_t count = 0;
     while (mask != 0) {
-        const size_t j = static_cast<size_t>(sizeof(Mask) == 8 ? __builtin_ctzll(mask) : __builtin_ctz(mask));
+        const size_t j = sizeof(Mask) == 8 ? LowestBit64(mask) : static_cast<size_t>(__builtin_ctz(static_cast<uint32_t>(mask)));
         const size_t at = i + j / static_cast<size_t>(width);
         if (at >= next && memcmp(p + at + 1, f + 1, lf - 2) == 0) {
             ++count;

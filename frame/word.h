@@ -86,6 +86,18 @@ constexpr size_t CountFlagged(W m) {
     return static_cast<size_t>(static_cast<W>((m >> 7) * RepeatByte<W>(1)) >> (8 * sizeof(W) - 8));
 }
 
+// The lowest set bit of m (not zero). Where a register holds 32 bits the compiler calls
+// a library helper for the 64-bit builtin; two 32-bit counts cost less.
+inline unsigned LowestBit64(uint64_t m) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    return static_cast<unsigned>(__builtin_ctzll(m));
+#else
+    const auto low = static_cast<uint32_t>(m);
+    return low != 0 ? static_cast<unsigned>(__builtin_ctz(low))
+                    : 32 + static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(m >> 32)));
+#endif
+}
+
 // Flags read from memory through memcpy, reordered so bit k of the result belongs to
 // the k-th byte in memory.
 template <typename W>
@@ -107,7 +119,7 @@ template <typename W>
 inline unsigned FirstFlagged(W flags) {
     const W m = InMemoryOrder(flags);
     if constexpr (sizeof(W) == 8) {
-        return static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
+        return LowestBit64(m) >> 3;
     } else {
         return static_cast<unsigned>(__builtin_ctz(m)) >> 3;
     }

@@ -399,11 +399,11 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
             const auto from = static_cast<uint32_t>(at - start);
             uint16_t *const to = places + count;
             for (int k = 0; k < 8; ++k) {
-                to[k] = static_cast<uint16_t>(from + static_cast<uint32_t>(__builtin_ctzll(m | uint64_t{1} << 63)));
+                to[k] = static_cast<uint16_t>(from + LowestBit64(m | uint64_t{1} << 63));
                 m &= m - 1;
             }
             for (uint32_t k = 8; k < found; ++k) {
-                to[k] = static_cast<uint16_t>(from + static_cast<uint32_t>(__builtin_ctzll(m)));
+                to[k] = static_cast<uint16_t>(from + LowestBit64(m));
                 m &= m - 1;
             }
             count += found;

@@ -759,7 +759,7 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
                 i += 32;
                 continue;
             }
-            const unsigned k = static_cast<unsigned>(__builtin_ctzll(specials));
+            const unsigned k = LowestBit64(specials);
             w += k;
             i = QpDecodeSpecial(in, i + k, n, &w);
             continue;
