@@ -7,6 +7,7 @@
 // Plain: the byte loops. Word: a machine word of bytes at a time in ordinary integers,
 // correct in either byte order and at any alignment, for processors without a vector
 // form here. Sse2 and Avx2: x86 at either width, each admitted by the processor's answer.
+// Altivec: PowerPC G4 and G5, admitted by the system's answer; a G3 takes the word forms.
 //
 // An instruction set is added as its kernels, a record file naming them (plugin/isa_*.cpp)
 // and one line in the list in plugin/kernel_sets.cpp; nothing where the kernels are called changes.
@@ -18,7 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
-enum class Isa : uint8_t { Plain, Word, Sse2, Avx2 };
+enum class Isa : uint8_t { Plain, Word, Sse2, Avx2, Altivec };
 
 struct AsciiKernels;
 struct BitwiseKernels;
@@ -97,6 +98,12 @@ const char *IsaName(Isa isa);
 // skip reading the destination into the cache first: a block this large would not stay
 // there for the host's copy anyway.
 constexpr size_t kStreamFrom = size_t{1} << 22;
+
+#if defined(__powerpc__)
+// The AltiVec kernels, in altivec/, are built into every PowerPC build and chosen at run
+// time.
+#define RBSTRINGS_HAVE_ALTIVEC 1
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 // x86 at either width: the SSE2 and AVX2 forms are built into the plug-in and chosen at

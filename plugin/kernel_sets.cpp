@@ -3,11 +3,14 @@
 // plain, the statement of every family's behaviour, comes last and always runs.
 #include "frame/cpu.h"
 
-extern const KernelSet kAvx2Set, kSse2Set, kWordSet, kPlainSet;
+extern const KernelSet kAltivecSet, kAvx2Set, kSse2Set, kWordSet, kPlainSet;
 
 namespace {
 
 constexpr const KernelSet *kSets[] = {
+#if defined(RBSTRINGS_HAVE_ALTIVEC)
+    &kAltivecSet,
+#endif
 #if defined(RBSTRINGS_X86)
     &kAvx2Set,
     &kSse2Set,

@@ -1,0 +1,28 @@
+// The AltiVec form of the bitwise combination: a and b are loaded at whatever alignment
+// they have and the output goes out through aligned stores; the bytes past the last
+// whole vector go through the plain loop.
+#include "altivec/kernels.h"
+#include "altivec/vector.h"
+#include "bytes/bitwise_kernels.h"
+
+namespace {
+
+template <int op>
+inline VecU8 Apply(VecU8 x, VecU8 y) {
+    if (op == 0) return vec_and(x, y);
+    if (op == 1) return vec_or(x, y);
+    return vec_xor(x, y);
+}
+
+template <int op>
+void Combine(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
+    VectorOut o;
+    VectorOutOpen(&o, out);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) VectorOutPut(&o, Apply<op>(LoadU(a + i), LoadU(b + i)));
+    kBitwisePlain.combine[op](VectorOutClose(&o), a + i, b + i, n - i);
+}
+
+}  // namespace
+
+extern const BitwiseKernels kBitwiseAltivec = {{Combine<0>, Combine<1>, Combine<2>}};

@@ -1,0 +1,17 @@
+// The AltiVec forms' tables, defined in this folder's files and named by the AltiVec
+// record. Declarations only, so the record's file, built without AltiVec, can take them.
+#pragma once
+
+#include "bytes/ascii_scan.h"
+#include "bytes/bitwise_kernels.h"
+#include "bytes/count_scan.h"
+#include "charsets/code_page_codec.h"
+#include "hex/hex_kernels.h"
+#include "html/ready_scan.h"
+
+extern const AsciiKernels kAsciiAltivec;
+extern const BitwiseKernels kBitwiseAltivec;
+extern const CountKernels kCountAltivec;
+extern const CodePageKernels kCodePageAltivec;
+extern const HexKernels kHexAltivec;
+extern const HtmlReadyKernels kHtmlReadyAltivec;

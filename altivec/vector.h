@@ -1,0 +1,118 @@
+// What the AltiVec kernels share: unaligned loads, a store stream for output at any
+// alignment, splats and lane tests. Only the files in this folder include it, and they
+// are the only ones built with -maltivec: everything here sits in an unnamed namespace,
+// so no function compiled with vector instructions can be merged by the linker with a
+// plain one of the same name (a check over these objects' symbols holds that).
+//
+// AltiVec has no unaligned load or store. A load reads the two aligned blocks that hold
+// the 16 bytes and shifts them together; both blocks hold a byte of the input, so the
+// load never reaches into a page the input does not touch. Stores go through VectorOut,
+// which writes aligned blocks only where every byte of the block is output.
+#pragma once
+
+#include <altivec.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// <altivec.h> takes these words for itself; the C++ library headers included after it
+// must see them as names.
+#undef vector
+#undef pixel
+#undef bool
+
+namespace {
+
+typedef __vector unsigned char VecU8;
+typedef __vector signed char VecS8;
+typedef __vector __bool char VecMask8;
+typedef __vector unsigned short VecU16;
+typedef __vector __bool short VecMask16;
+typedef __vector unsigned int VecU32;
+typedef __vector signed int VecS32;
+
+inline VecU8 Splat8(unsigned char c) { return vec_splats(c); }
+inline VecU16 Splat16(uint16_t u) { return vec_splats(static_cast<unsigned short>(u)); }
+
+// The 16 bytes at p, at any alignment.
+inline VecU8 LoadU(const unsigned char *p) { return vec_perm(vec_ld(0, p), vec_ld(15, p), vec_lvsl(0, p)); }
+
+// Whether any lane of a mask is set.
+inline bool Any(VecMask8 m) { return vec_any_ne(reinterpret_cast<VecU8>(m), Splat8(0)); }
+inline bool Any(VecMask16 m) { return vec_any_ne(reinterpret_cast<VecU16>(m), Splat16(0)); }
+
+// The lanes' bytes in memory order.
+union Lanes {
+    VecU8 v;
+    unsigned char b[16];
+    uint16_t u[8];
+    uint32_t w[4];
+};
+
+// One bit a byte lane, bit 15 - k for lane k (the first lane in memory is the highest
+// bit), for walking a sparse mask with count-leading-zeros.
+inline uint32_t MaskBits(VecMask8 m) {
+    // Each lane keeps its own bit, then the four words are summed into one: no two lanes
+    // share a bit, so the sums cannot carry.
+    const VecU8 bits = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+    const VecU8 kept = vec_and(reinterpret_cast<VecU8>(m), bits);
+    // Lanes 0-7 sum into the high byte, 8-15 into the low byte of a 16-bit value.
+    const VecU32 sums = vec_sum4s(kept, vec_splats(0u));  // per word: one byte of bits a word
+    Lanes l;
+    l.v = reinterpret_cast<VecU8>(sums);
+    return (l.w[0] | l.w[1]) << 8 | l.w[2] | l.w[3];
+}
+
+// The sum of the sixteen byte lanes, each at most 255.
+inline uint32_t SumLanes(VecU8 lanes) {
+    const VecS32 total = vec_sums(reinterpret_cast<VecS32>(vec_sum4s(lanes, vec_splats(0u))), vec_splats(0));
+    Lanes l;
+    l.v = reinterpret_cast<VecU8>(total);
+    return l.w[3];
+}
+
+// A stream of 16-byte vectors written from out on, at any alignment: each aligned block
+// that lies wholly inside the output is stored once, put together from the two vectors
+// that cover it; the bytes before the first such block and after the last are copied.
+// Nothing outside the 16 x count bytes put is written. Close must follow the last Put.
+struct VectorOut {
+    unsigned char *next;  // the aligned block the next Put completes, or the start
+    VecU8 carry;          // the vector put last
+    VecU8 rotate;         // which bytes of two neighbouring vectors make a block
+    unsigned skew;        // the start's distance past an aligned block
+    bool started;
+};
+
+inline void VectorOutOpen(VectorOut *o, unsigned char *out) {
+    o->next = out;
+    o->skew = static_cast<unsigned>(reinterpret_cast<uintptr_t>(out) & 15);
+    o->rotate = vec_lvsr(0, out);
+    o->carry = Splat8(0);
+    o->started = false;
+}
+
+inline void VectorOutPut(VectorOut *o, VecU8 v) {
+    if (o->started) {
+        vec_st(vec_perm(o->carry, v, o->rotate), 0, o->next);
+        o->next += 16;
+    } else {
+        // The first vector's bytes up to the first aligned block.
+        Lanes l;
+        l.v = v;
+        memcpy(o->next, l.b, 16 - o->skew);
+        o->next += 16 - o->skew;
+        o->started = true;
+    }
+    o->carry = v;
+}
+
+// Gives where the next byte after the stream goes.
+inline unsigned char *VectorOutClose(VectorOut *o) {
+    if (!o->started) return o->next;
+    Lanes l;
+    l.v = o->carry;
+    memcpy(o->next, l.b + 16 - o->skew, o->skew);
+    return o->next + o->skew;
+}
+
+}  // namespace
