@@ -15,3 +15,10 @@ extern const CountKernels kCountAltivec;
 extern const CodePageKernels kCodePageAltivec;
 extern const HexKernels kHexAltivec;
 extern const HtmlReadyKernels kHtmlReadyAltivec;
+
+// The entity coders' run scans: the first unit from i on that the pass must work on, or
+// n. The passes built on them are kEntityEncodeAltivec and kEntityDecodeAltivec, beside
+// the word forms they share their work with.
+size_t EntityEncodeScanAltivec(const unsigned char *data, size_t i, size_t n);
+size_t EntityDecodeScanAltivec(const unsigned char *data, size_t i, size_t n);
+extern const Utf16Pass kEntityEncodeAltivec, kEntityDecodeAltivec;

@@ -1,7 +1,8 @@
 # Fails if an object built with -maltivec defines a symbol that another object could also
 # define: a weak or unique one (an inline function or template emitted out of line) would
 # let the linker keep the AltiVec copy for plain code too, which a G3 cannot run. The
-# objects may define their kernel tables, named *Altivec, and nothing else global.
+# objects may define their kernels and tables, all named *Altivec*, and nothing else
+# global.
 #   cmake -DNM=nm -P check_altivec_objects.cmake OBJECT...
 set(bad "")
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -16,7 +17,7 @@ foreach(k RANGE 0 ${last})
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${out}")
   foreach(line ${lines})
-    if(line MATCHES " [VWuvwi] " OR (line MATCHES " [A-Z] " AND NOT line MATCHES " k[A-Za-z0-9]+Altivec$"))
+    if(line MATCHES " [VWuvwi] " OR (line MATCHES " [A-Z] " AND NOT line MATCHES "Altivec"))
       list(APPEND bad "${line}")
     endif()
   endforeach()

@@ -11,6 +11,10 @@
 #include "frame/word.h"
 #include "frame/x86.h"
 
+#if defined(RBSTRINGS_HAVE_ALTIVEC)
+#include "altivec/kernels.h"
+#endif
+
 namespace {
 
 // The reference text after '&' runs to the first ';' or to the end of the text, and is a
@@ -459,6 +463,10 @@ RBSTRINGS_SSE2_END
 
 const Utf16Pass kEntityDecodePlain = DecodeUnitsPlain;
 const Utf16Pass kEntityDecodeWord = Utf16PassWith<CopyRunWith<ScanWord>, DecodeAmpersandWord>;
+#if defined(RBSTRINGS_HAVE_ALTIVEC)
+// The word form with its runs found by the AltiVec scan, the one function built apart.
+const Utf16Pass kEntityDecodeAltivec = Utf16PassWith<CopyRunWith<EntityDecodeScanAltivec>, DecodeAmpersandWord>;
+#endif
 #if defined(RBSTRINGS_X86)
 const Utf16Pass kEntityDecodeSse2 =
     Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksSse2>;

@@ -12,6 +12,10 @@
 #include "frame/word.h"
 #include "frame/x86.h"
 
+#if defined(RBSTRINGS_HAVE_ALTIVEC)
+#include "altivec/kernels.h"
+#endif
+
 namespace {
 
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -546,6 +550,10 @@ RBSTRINGS_SSE2_END
 
 const Utf16Pass kEntityEncodePlain = EncodeUnitsPlain;
 const Utf16Pass kEntityEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
+#if defined(RBSTRINGS_HAVE_ALTIVEC)
+// The word form with its runs found by the AltiVec scan, the one function built apart.
+const Utf16Pass kEntityEncodeAltivec = Utf16PassWith<CopyRunWith<EntityEncodeScanAltivec>, EncodeUnitsFrom>;
+#endif
 #if defined(RBSTRINGS_X86)
 const Utf16Pass kEntityEncodeSse2 =
     Utf16PassWith<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFrom, EncodeBlocksSse2>;

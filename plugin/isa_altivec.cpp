@@ -1,7 +1,6 @@
 // AltiVec, on PowerPC, chosen where the processor has it (a G4 or G5; a G3 has none and
-// runs the word forms). The families without an AltiVec form of their own take the word
-// forms: tag removal, URL and quoted-printable coding work a byte at a time between
-// short runs, where a vector loop gains little over the word scans.
+// runs the word forms). The entity coders are the word forms with AltiVec scans for
+// their runs. Tag removal, URL and quoted-printable coding take the word forms.
 #include "frame/cpu.h"
 
 #if defined(RBSTRINGS_HAVE_ALTIVEC)
@@ -35,7 +34,7 @@ bool Runs() {
 extern const KernelSet kAltivecSet = {
     Isa::Altivec, "altivec", Runs,
     &kAsciiAltivec, &kBitwiseAltivec, &kCountAltivec, &kCodePageAltivec, &kHexAltivec,
-    &kHtmlReadyAltivec, &kStripWord, &kEntityEncodeWord, &kEntityDecodeWord,
+    &kHtmlReadyAltivec, &kStripWord, &kEntityEncodeAltivec, &kEntityDecodeAltivec,
     &kUrlEncodeWord, &kUrlDecodeWord, &kQpEncodeWord, &kQpDecodeWord,
 };
 
