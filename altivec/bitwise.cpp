@@ -1,6 +1,6 @@
 // The AltiVec form of the bitwise combination: a and b are loaded at whatever alignment
 // they have and the output goes out through aligned stores; the bytes past the last
-// whole vector go through the plain loop.
+// whole vector go through the word form.
 #include "altivec/kernels.h"
 #include "altivec/vector.h"
 #include "bytes/bitwise_kernels.h"
@@ -18,9 +18,10 @@ template <int op>
 void Combine(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
     VectorOut o;
     VectorOutOpen(&o, out);
+    const VectorIn x = VectorInAt(a), y = VectorInAt(b);
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) VectorOutPut(&o, Apply<op>(LoadU(a + i), LoadU(b + i)));
-    kBitwisePlain.combine[op](VectorOutClose(&o), a + i, b + i, n - i);
+    for (; i + 16 <= n; i += 16) VectorOutPut(&o, Apply<op>(Load(x, i), Load(y, i)));
+    kBitwiseWord.combine[op](VectorOutClose(&o), a + i, b + i, n - i);
 }
 
 }  // namespace

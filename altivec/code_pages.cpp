@@ -15,9 +15,10 @@ void Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *ou
     const VecU8 high0 = LoadU(page.c1High), high1 = LoadU(page.c1High + 16);
     VectorOut o;
     VectorOutOpen(&o, reinterpret_cast<unsigned char *>(out));
+    const VectorIn in = VectorInAt(bytes);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const VecU8 x = LoadU(bytes + i);
+        const VecU8 x = Load(in, i);
         VecU8 hi = zero, lo = x;
         if (!page.c1Identity) {
             const VecMask8 c1 = vec_cmpeq(vec_and(x, Splat8(0xE0)), Splat8(0x80));
@@ -27,7 +28,7 @@ void Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *ou
         VectorOutPut(&o, vec_mergeh(hi, lo));
         VectorOutPut(&o, vec_mergel(hi, lo));
     }
-    kCodePagePlain.decode(bytes + i, n - i, page, reinterpret_cast<char *>(VectorOutClose(&o)));
+    kCodePageWord.decode(bytes + i, n - i, page, reinterpret_cast<char *>(VectorOutClose(&o)));
 }
 
 // Unsigned 16-bit lanes with first <= x <= last.
@@ -45,15 +46,16 @@ inline VecMask16 Kept(VecU16 v, bool c1Identity) {
 
 // Sixteen units at a time: all their own bytes go out as one vector, none of them a byte
 // (nor one of the units from U+0100 up that may have one) go by, and a mix goes through
-// the plain loop.
+// the word form.
 size_t Encode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
     unsigned char *const begin = reinterpret_cast<unsigned char *>(out);
     VectorOut o;
     VectorOutOpen(&o, begin);
+    const VectorIn in = VectorInAt(units);
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const VecU16 a = reinterpret_cast<VecU16>(LoadU(units + 2 * i));
-        const VecU16 b = reinterpret_cast<VecU16>(LoadU(units + 2 * i + 16));
+        const VecU16 a = reinterpret_cast<VecU16>(Load(in, 2 * i));
+        const VecU16 b = reinterpret_cast<VecU16>(Load(in, 2 * i + 16));
         const VecMask16 ka = Kept(a, page.c1Identity), kb = Kept(b, page.c1Identity);
         if (vec_all_ne(reinterpret_cast<VecU16>(vec_and(ka, kb)), Splat16(0))) {
             VectorOutPut(&o, vec_pack(a, b));
@@ -68,11 +70,11 @@ size_t Encode(const unsigned char *units, size_t count, const CodePage &page, ch
         }
         if (!Any(any)) continue;
         unsigned char *at = VectorOutClose(&o);
-        at += kCodePagePlain.encode(units + 2 * i, 16, page, reinterpret_cast<char *>(at));
+        at += kCodePageWord.encode(units + 2 * i, 16, page, reinterpret_cast<char *>(at));
         VectorOutOpen(&o, at);
     }
     unsigned char *at = VectorOutClose(&o);
-    at += kCodePagePlain.encode(units + 2 * i, count - i, page, reinterpret_cast<char *>(at));
+    at += kCodePageWord.encode(units + 2 * i, count - i, page, reinterpret_cast<char *>(at));
     return static_cast<size_t>(at - begin);
 }
 

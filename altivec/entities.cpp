@@ -29,17 +29,20 @@ inline VecMask16 Ampersands(VecU16 x) { return vec_cmpeq(x, Splat16('&')); }
 
 inline bool Ampersand(uint16_t u) { return u == '&'; }
 
-inline VecU16 Units(const unsigned char *data, size_t i) { return reinterpret_cast<VecU16>(LoadU(data + 2 * i)); }
+// Units k to k + 7 from the stream's start.
+inline VecU16 Units(const VectorIn &in, size_t k) { return reinterpret_cast<VecU16>(Load(in, 2 * k)); }
 
 // Sixteen units a step while they last, then eight, then one at a time.
 template <VecMask16 (*Marks)(VecU16), bool (*Marked)(uint16_t)>
 size_t Scan(const unsigned char *data, size_t i, size_t n) {
+    const VectorIn in = VectorInAt(data + 2 * i);
+    const size_t start = i;
     for (; i + 16 <= n; i += 16) {
-        const VecMask16 a = Marks(Units(data, i)), b = Marks(Units(data, i + 8));
+        const VecMask16 a = Marks(Units(in, i - start)), b = Marks(Units(in, i - start + 8));
         if (Any(vec_or(a, b))) return Any(a) ? i + FirstUnit(a) : i + 8 + FirstUnit(b);
     }
     if (i + 8 <= n) {
-        const VecMask16 a = Marks(Units(data, i));
+        const VecMask16 a = Marks(Units(in, i - start));
         if (Any(a)) return i + FirstUnit(a);
         i += 8;
     }

@@ -34,8 +34,39 @@ typedef __vector signed int VecS32;
 inline VecU8 Splat8(unsigned char c) { return vec_splats(c); }
 inline VecU16 Splat16(uint16_t u) { return vec_splats(static_cast<unsigned short>(u)); }
 
+// Memory seen as vectors: may_alias, since the bytes may have been written as anything.
+typedef __vector unsigned char VecU8Memory __attribute__((may_alias));
+
+// The aligned block that holds p. Written as a dereference rather than with vec_ld, which
+// GCC 12 copies through the stack before use.
+inline VecU8 BlockAt(const unsigned char *p) {
+    return *reinterpret_cast<const VecU8Memory *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{15});
+}
+inline void StoreBlock(unsigned char *p, VecU8 v) { *reinterpret_cast<VecU8Memory *>(p) = v; }
+
 // The 16 bytes at p, at any alignment.
-inline VecU8 LoadU(const unsigned char *p) { return vec_perm(vec_ld(0, p), vec_ld(15, p), vec_lvsl(0, p)); }
+inline VecU8 LoadU(const unsigned char *p) { return vec_perm(BlockAt(p), BlockAt(p + 15), vec_lvsl(0, p)); }
+
+// The 16 bytes at p + i for i a multiple of 16: one shift for the whole stream.
+struct VectorIn {
+    const unsigned char *p;
+    VecU8 shift;
+};
+inline VectorIn VectorInAt(const unsigned char *p) { return {p, vec_lvsl(0, p)}; }
+inline VecU8 Load(const VectorIn &in, size_t i) { return vec_perm(BlockAt(in.p + i), BlockAt(in.p + i + 15), in.shift); }
+
+// The 64 bytes at p + i, from five aligned blocks rather than eight: where p is aligned the
+// shift takes the first block of each pair alone, so the block after a vector's own may
+// stand in for the one that holds its last byte; only the last vector must not reach past
+// its own bytes.
+inline void Load4(const VectorIn &in, size_t i, VecU8 x[4]) {
+    const unsigned char *q = in.p + i;
+    const VecU8 b0 = BlockAt(q), b1 = BlockAt(q + 16), b2 = BlockAt(q + 32), b3 = BlockAt(q + 48), b4 = BlockAt(q + 63);
+    x[0] = vec_perm(b0, b1, in.shift);
+    x[1] = vec_perm(b1, b2, in.shift);
+    x[2] = vec_perm(b2, b3, in.shift);
+    x[3] = vec_perm(b3, b4, in.shift);
+}
 
 // Whether any lane of a mask is set.
 inline bool Any(VecMask8 m) { return vec_any_ne(reinterpret_cast<VecU8>(m), Splat8(0)); }
@@ -93,7 +124,7 @@ inline void VectorOutOpen(VectorOut *o, unsigned char *out) {
 
 inline void VectorOutPut(VectorOut *o, VecU8 v) {
     if (o->started) {
-        vec_st(vec_perm(o->carry, v, o->rotate), 0, o->next);
+        StoreBlock(o->next, vec_perm(o->carry, v, o->rotate));
         o->next += 16;
     } else {
         // The first vector's bytes up to the first aligned block.
