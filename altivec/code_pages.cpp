@@ -9,7 +9,7 @@
 
 namespace {
 
-void Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+__attribute__((noinline)) void DecodeVectors(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
     const VecU8 zero = Splat8(0);
     const VecU8 low0 = LoadU(page.c1Low), low1 = LoadU(page.c1Low + 16);
     const VecU8 high0 = LoadU(page.c1High), high1 = LoadU(page.c1High + 16);
@@ -31,6 +31,11 @@ void Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *ou
     kCodePageWord.decode(bytes + i, n - i, page, reinterpret_cast<char *>(VectorOutClose(&o)));
 }
 
+void Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+    if (n < 64) return kCodePagePlain.decode(bytes, n, page, out);  // below these sizes the stream costs more
+    return DecodeVectors(bytes, n, page, out);
+}
+
 // Unsigned 16-bit lanes with first <= x <= last.
 inline VecMask16 Within(VecU16 x, uint16_t first, uint16_t last) {
     return vec_cmplt(vec_sub(x, Splat16(first)), Splat16(static_cast<uint16_t>(last - first + 1)));
@@ -47,7 +52,7 @@ inline VecMask16 Kept(VecU16 v, bool c1Identity) {
 // Sixteen units at a time: all their own bytes go out as one vector, none of them a byte
 // (nor one of the units from U+0100 up that may have one) go by, and a mix goes through
 // the word form.
-size_t Encode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
+__attribute__((noinline)) size_t EncodeVectors(const unsigned char *units, size_t count, const CodePage &page, char *out) {
     unsigned char *const begin = reinterpret_cast<unsigned char *>(out);
     VectorOut o;
     VectorOutOpen(&o, begin);
@@ -76,6 +81,11 @@ size_t Encode(const unsigned char *units, size_t count, const CodePage &page, ch
     unsigned char *at = VectorOutClose(&o);
     at += kCodePageWord.encode(units + 2 * i, count - i, page, reinterpret_cast<char *>(at));
     return static_cast<size_t>(at - begin);
+}
+
+size_t Encode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
+    if (count < 16) return kCodePagePlain.encode(units, count, page, out);
+    return EncodeVectors(units, count, page, out);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ const VecU8 kDigits = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B
 inline VecU8 HighDigits(VecU8 x) { return vec_perm(kDigits, kDigits, vec_sr(x, Splat8(4))); }
 inline VecU8 LowDigits(VecU8 x) { return vec_perm(kDigits, kDigits, x); }  // permutes read the low bits alone
 
-void Encode(char *out, const unsigned char *p, size_t n) {
+__attribute__((noinline)) void EncodeVectors(char *out, const unsigned char *p, size_t n) {
     VectorOut o;
     VectorOutOpen(&o, reinterpret_cast<unsigned char *>(out));
     const VectorIn in = VectorInAt(p);
@@ -28,6 +28,11 @@ void Encode(char *out, const unsigned char *p, size_t n) {
     kHexWord.encode(reinterpret_cast<char *>(VectorOutClose(&o)), p + i, n - i);
 }
 
+void Encode(char *out, const unsigned char *p, size_t n) {
+    if (n < 32) return kHexWord.encode(out, p, n);  // below these sizes the stream costs more
+    return EncodeVectors(out, p, n);
+}
+
 // Each character's digit value, 0 for a character that is no digit.
 inline VecU8 Values(VecU8 c) {
     const VecU8 decimal = vec_sub(c, Splat8('0'));
@@ -38,7 +43,7 @@ inline VecU8 Values(VecU8 c) {
                   vec_and(vec_add(letter, Splat8(10)), reinterpret_cast<VecU8>(isLetter)));
 }
 
-void Decode(unsigned char *out, const unsigned char *p, size_t m) {
+__attribute__((noinline)) void DecodeVectors(unsigned char *out, const unsigned char *p, size_t m) {
     const VecU8 evens = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
     const VecU8 odds = vec_add(evens, Splat8(1));
     VectorOut o;
@@ -52,9 +57,14 @@ void Decode(unsigned char *out, const unsigned char *p, size_t m) {
     kHexWord.decode(VectorOutClose(&o), p + 2 * k, m - k);
 }
 
+void Decode(unsigned char *out, const unsigned char *p, size_t m) {
+    if (m < 32) return kHexPlain.decode(out, p, m);
+    return DecodeVectors(out, p, m);
+}
+
 // A run's 32 digits are spread to their 48 places by permutes over both digit vectors; a
 // place whose index is 32 or more takes 0 and then the spacer, or the last byte.
-void Lines(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
+__attribute__((noinline)) void LinesVectors(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
     constexpr unsigned char S = 0xFF;  // a spacer's place: no digit
     const VecU8 i0 = {0, 1, S, 2, 3, S, 4, 5, S, 6, 7, S, 8, 9, S, 10};
     const VecU8 i1 = {11, S, 12, 13, S, 14, 15, S, 16, 17, S, 18, 19, S, 20, 21};
@@ -76,6 +86,11 @@ void Lines(unsigned char *out, const unsigned char *p, size_t count, unsigned ch
         VectorOutPut(&o, vec_sel(vec_perm(d0, d1, i2), s2, p2));
     }
     VectorOutClose(&o);
+}
+
+void Lines(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
+    if (count < 4) return kHexPlain.lines(out, p, count, spacer, last);
+    return LinesVectors(out, p, count, spacer, last);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ bool InRange(const unsigned char *p, size_t n) {
     return i == n || !Any(Outside<mode>(LoadU(p + n - 16)));
 }
 
-void Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+__attribute__((noinline)) void ReplaceVectors(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
     const VecU8 r = Splat8(replacement);
     VectorOut o;
     VectorOutOpen(&o, out);
@@ -50,6 +50,11 @@ void Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned char
         VectorOutPut(&o, vec_sel(x, r, Outside<1>(x)));
     }
     kAsciiWord.replace(VectorOutClose(&o), p + i, n - i, replacement);
+}
+
+void Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+    if (n < 32) return kAsciiWord.replace(out, p, n, replacement);  // below this the stream costs more
+    return ReplaceVectors(out, p, n, replacement);
 }
 
 // ---- HTML readiness -----------------------------------------------------------------
@@ -105,7 +110,7 @@ size_t CountByte(const unsigned char *p, size_t n, unsigned char c) {
 // order. kAll counts every one that matches; otherwise a match passes over the positions
 // it covers, as the left-to-right scan does.
 template <bool kAll>
-size_t CountCandidates(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+__attribute__((noinline)) size_t CountCandidatesVectors(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
     const VecU8 first = Splat8(f[0]), last = Splat8(f[lf - 1]);
     const VectorIn heads = VectorInAt(p), tails = VectorInAt(p + lf - 1);
     size_t count = 0, next = 0, i = 0;
@@ -123,6 +128,12 @@ size_t CountCandidates(const unsigned char *p, size_t n, const unsigned char *f,
         }
     }
     return kAll ? count + PlainCountAllFrom(p, n, f, lf, i) : count + PlainCountShortFrom(p, n, f, lf, i, next);
+}
+
+template <bool kAll>
+size_t CountCandidates(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+    if (n < 48) return kAll ? kCountWord.countAll(p, n, f, lf) : kCountWord.countShort(p, n, f, lf);
+    return CountCandidatesVectors<kAll>(p, n, f, lf);
 }
 
 }  // namespace

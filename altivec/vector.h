@@ -104,14 +104,15 @@ inline uint32_t SumLanes(VecU8 lanes) {
 
 // A stream of 16-byte vectors written from out on, at any alignment: each aligned block
 // that lies wholly inside the output is stored once, put together from the two vectors
-// that cover it; the bytes before the first such block and after the last are copied.
-// Nothing outside the 16 x count bytes put is written. Close must follow the last Put.
+// that cover it; the bytes before the first such block and after the last are stored one
+// by one. Nothing outside the 16 x count bytes put is written. Close must follow the last
+// Put.
 struct VectorOut {
     unsigned char *next;  // the aligned block the next Put completes, or the start
     VecU8 carry;          // the vector put last
     VecU8 rotate;         // which bytes of two neighbouring vectors make a block
     unsigned skew;        // the start's distance past an aligned block
-    bool started;
+    bool started;         // whether the bytes before the first block are written
 };
 
 inline void VectorOutOpen(VectorOut *o, unsigned char *out) {
@@ -119,7 +120,16 @@ inline void VectorOutOpen(VectorOut *o, unsigned char *out) {
     o->skew = static_cast<unsigned>(reinterpret_cast<uintptr_t>(out) & 15);
     o->rotate = vec_lvsr(0, out);
     o->carry = Splat8(0);
-    o->started = false;
+    // An aligned start has no bytes before its first block: each vector is a block.
+    o->started = o->skew == 0;
+}
+
+// Stores bytes [from, to) of the aligned block at block from v turned by rotate, which puts
+// each byte in the lane of its address: a byte store takes its lane from the address.
+// Out of line: the stream's loop then keeps its registers for itself.
+__attribute__((noinline)) void StoreLanes(unsigned char *block, VecU8 v, VecU8 rotate, unsigned from, unsigned to) {
+    const VecU8 turned = vec_perm(v, v, rotate);
+    for (unsigned k = from; k < to; ++k) vec_ste(turned, static_cast<int>(k), block);
 }
 
 inline void VectorOutPut(VectorOut *o, VecU8 v) {
@@ -128,9 +138,7 @@ inline void VectorOutPut(VectorOut *o, VecU8 v) {
         o->next += 16;
     } else {
         // The first vector's bytes up to the first aligned block.
-        Lanes l;
-        l.v = v;
-        memcpy(o->next, l.b, 16 - o->skew);
+        StoreLanes(o->next - o->skew, v, o->rotate, o->skew, 16);
         o->next += 16 - o->skew;
         o->started = true;
     }
@@ -139,10 +147,8 @@ inline void VectorOutPut(VectorOut *o, VecU8 v) {
 
 // Gives where the next byte after the stream goes.
 inline unsigned char *VectorOutClose(VectorOut *o) {
-    if (!o->started) return o->next;
-    Lanes l;
-    l.v = o->carry;
-    memcpy(o->next, l.b + 16 - o->skew, o->skew);
+    if (o->skew == 0 || !o->started) return o->next;
+    StoreLanes(o->next, o->carry, o->rotate, 0, o->skew);
     return o->next + o->skew;
 }
 
