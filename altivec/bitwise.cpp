@@ -19,17 +19,17 @@ template <int op>
 __attribute__((noinline)) void CombineVectors(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
     VectorOut o;
     VectorOutOpen(&o, out);
-    const VectorIn x = VectorInAt(a), y = VectorInAt(b);
+    VectorStream x = VectorStreamAt(a), y = VectorStreamAt(b);
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) VectorOutPut(&o, Apply<op>(Load(x, i), Load(y, i)));
+    for (; i + 16 <= n; i += 16) VectorOutPut(&o, Apply<op>(Next(&x), Next(&y)));
     kBitwiseWord.combine[op](VectorOutClose(&o), a + i, b + i, n - i);
 }
 
 template <int op>
 void Combine(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
-    // Two loads, a shift each and a store for 16 bytes do little better than the word
-    // form's four loads and two stores for 8, and only once the set-up is paid off.
-    if (n < 512) return kBitwiseWord.combine[op](out, a, b, n);
+    // Two loads, two shifts and a store for 16 bytes against the word form's four loads
+    // and two stores for 8: counted, the vectors gain from 256 bytes on.
+    if (n < 256) return kBitwiseWord.combine[op](out, a, b, n);
     CombineVectors<op>(out, a, b, n);
 }
 

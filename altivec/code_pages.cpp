@@ -15,10 +15,10 @@ __attribute__((noinline)) void DecodeVectors(const unsigned char *bytes, size_t 
     const VecU8 high0 = LoadU(page.c1High), high1 = LoadU(page.c1High + 16);
     VectorOut o;
     VectorOutOpen(&o, reinterpret_cast<unsigned char *>(out));
-    const VectorIn in = VectorInAt(bytes);
+    VectorStream in = VectorStreamAt(bytes);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const VecU8 x = Load(in, i);
+        const VecU8 x = Next(&in);
         VecU8 hi = zero, lo = x;
         if (!page.c1Identity) {
             const VecMask8 c1 = vec_cmpeq(vec_and(x, Splat8(0xE0)), Splat8(0x80));
@@ -56,11 +56,11 @@ __attribute__((noinline)) size_t EncodeVectors(const unsigned char *units, size_
     unsigned char *const begin = reinterpret_cast<unsigned char *>(out);
     VectorOut o;
     VectorOutOpen(&o, begin);
-    const VectorIn in = VectorInAt(units);
+    VectorStream in = VectorStreamAt(units);
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const VecU16 a = reinterpret_cast<VecU16>(Load(in, 2 * i));
-        const VecU16 b = reinterpret_cast<VecU16>(Load(in, 2 * i + 16));
+        const VecU16 a = reinterpret_cast<VecU16>(Next(&in));
+        const VecU16 b = reinterpret_cast<VecU16>(Next(&in));
         const VecMask16 ka = Kept(a, page.c1Identity), kb = Kept(b, page.c1Identity);
         if (vec_all_ne(reinterpret_cast<VecU16>(vec_and(ka, kb)), Splat16(0))) {
             VectorOutPut(&o, vec_pack(a, b));

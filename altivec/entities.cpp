@@ -29,20 +29,19 @@ inline VecMask16 Ampersands(VecU16 x) { return vec_cmpeq(x, Splat16('&')); }
 
 inline bool Ampersand(uint16_t u) { return u == '&'; }
 
-// Units k to k + 7 from the stream's start.
-inline VecU16 Units(const VectorIn &in, size_t k) { return reinterpret_cast<VecU16>(Load(in, 2 * k)); }
+// The next eight units of the stream.
+inline VecU16 Units(VectorStream *in) { return reinterpret_cast<VecU16>(Next(in)); }
 
 // Sixteen units a step while they last, then eight, then one at a time.
 template <VecMask16 (*Marks)(VecU16), bool (*Marked)(uint16_t)>
 size_t Scan(const unsigned char *data, size_t i, size_t n) {
-    const VectorIn in = VectorInAt(data + 2 * i);
-    const size_t start = i;
+    VectorStream in = VectorStreamAt(data + 2 * i);
     for (; i + 16 <= n; i += 16) {
-        const VecMask16 a = Marks(Units(in, i - start)), b = Marks(Units(in, i - start + 8));
+        const VecMask16 a = Marks(Units(&in)), b = Marks(Units(&in));
         if (Any(vec_or(a, b))) return Any(a) ? i + FirstUnit(a) : i + 8 + FirstUnit(b);
     }
     if (i + 8 <= n) {
-        const VecMask16 a = Marks(Units(in, i - start));
+        const VecMask16 a = Marks(Units(&in));
         if (Any(a)) return i + FirstUnit(a);
         i += 8;
     }

@@ -17,10 +17,10 @@ inline VecU8 LowDigits(VecU8 x) { return vec_perm(kDigits, kDigits, x); }  // pe
 __attribute__((noinline)) void EncodeVectors(char *out, const unsigned char *p, size_t n) {
     VectorOut o;
     VectorOutOpen(&o, reinterpret_cast<unsigned char *>(out));
-    const VectorIn in = VectorInAt(p);
+    VectorStream in = VectorStreamAt(p);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const VecU8 x = Load(in, i);
+        const VecU8 x = Next(&in);
         const VecU8 hi = HighDigits(x), lo = LowDigits(x);
         VectorOutPut(&o, vec_mergeh(hi, lo));
         VectorOutPut(&o, vec_mergel(hi, lo));
@@ -48,10 +48,10 @@ __attribute__((noinline)) void DecodeVectors(unsigned char *out, const unsigned 
     const VecU8 odds = vec_add(evens, Splat8(1));
     VectorOut o;
     VectorOutOpen(&o, out);
-    const VectorIn in = VectorInAt(p);
+    VectorStream in = VectorStreamAt(p);
     size_t k = 0;
     for (; k + 16 <= m; k += 16) {
-        const VecU8 a = Values(Load(in, 2 * k)), b = Values(Load(in, 2 * k + 16));
+        const VecU8 a = Values(Next(&in)), b = Values(Next(&in));
         VectorOutPut(&o, vec_or(vec_sl(vec_perm(a, b, evens), Splat8(4)), vec_perm(a, b, odds)));
     }
     kHexWord.decode(VectorOutClose(&o), p + 2 * k, m - k);
@@ -76,9 +76,9 @@ __attribute__((noinline)) void LinesVectors(unsigned char *out, const unsigned c
     const VecMask8 p0 = vec_cmpeq(i0, Splat8(S)), p1 = vec_cmpeq(i1, Splat8(S)), p2 = vec_cmpeq(i2, Splat8(S));
     VectorOut o;
     VectorOutOpen(&o, out);
-    const VectorIn in = VectorInAt(p);
+    VectorStream in = VectorStreamAt(p);
     for (size_t k = 0; k < count; ++k) {
-        const VecU8 x = Load(in, k * kHexLineBytes);
+        const VecU8 x = Next(&in);
         const VecU8 hi = HighDigits(x), lo = LowDigits(x);
         const VecU8 d0 = vec_mergeh(hi, lo), d1 = vec_mergel(hi, lo);  // digits 0-15, 16-31
         VectorOutPut(&o, vec_sel(vec_perm(d0, d1, i0), sp, p0));

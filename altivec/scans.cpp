@@ -43,10 +43,10 @@ __attribute__((noinline)) void ReplaceVectors(unsigned char *out, const unsigned
     const VecU8 r = Splat8(replacement);
     VectorOut o;
     VectorOutOpen(&o, out);
-    const VectorIn in = VectorInAt(p);
+    VectorStream in = VectorStreamAt(p);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const VecU8 x = Load(in, i);
+        const VecU8 x = Next(&in);
         VectorOutPut(&o, vec_sel(x, r, Outside<1>(x)));
     }
     kAsciiWord.replace(VectorOutClose(&o), p + i, n - i, replacement);
@@ -92,13 +92,13 @@ bool Ready(const unsigned char *p, size_t n) {
 
 size_t CountByte(const unsigned char *p, size_t n, unsigned char c) {
     const VecU8 needle = Splat8(c);
-    const VectorIn in = VectorInAt(p);
+    VectorStream in = VectorStreamAt(p);
     size_t count = 0, i = 0;
     while (i + 16 <= n) {
         // Each lane counts up to 255 matches before the lanes are added up.
         VecU8 lanes = Splat8(0);
         for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-            lanes = vec_sub(lanes, reinterpret_cast<VecU8>(vec_cmpeq(Load(in, i), needle)));
+            lanes = vec_sub(lanes, reinterpret_cast<VecU8>(vec_cmpeq(Next(&in), needle)));
         }
         count += SumLanes(lanes);
     }
@@ -112,10 +112,10 @@ size_t CountByte(const unsigned char *p, size_t n, unsigned char c) {
 template <bool kAll>
 __attribute__((noinline)) size_t CountCandidatesVectors(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
     const VecU8 first = Splat8(f[0]), last = Splat8(f[lf - 1]);
-    const VectorIn heads = VectorInAt(p), tails = VectorInAt(p + lf - 1);
+    VectorStream heads = VectorStreamAt(p), tails = VectorStreamAt(p + lf - 1);
     size_t count = 0, next = 0, i = 0;
     for (; i + lf - 1 + 16 <= n; i += 16) {
-        const VecMask8 m = vec_and(vec_cmpeq(Load(heads, i), first), vec_cmpeq(Load(tails, i), last));
+        const VecMask8 m = vec_and(vec_cmpeq(Next(&heads), first), vec_cmpeq(Next(&tails), last));
         if (!Any(m)) continue;
         for (uint32_t bits = MaskBits(m); bits != 0;) {
             const int lead = __builtin_clz(bits) - 16;  // the lane, counted from the first

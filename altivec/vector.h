@@ -55,6 +55,28 @@ struct VectorIn {
 inline VectorIn VectorInAt(const unsigned char *p) { return {p, vec_lvsl(0, p)}; }
 inline VecU8 Load(const VectorIn &in, size_t i) { return vec_perm(BlockAt(in.p + i), BlockAt(in.p + i + 15), in.shift); }
 
+// The 16-byte vectors from p on, in order, one aligned block loaded for each: a vector is
+// taken from the block that held the last byte of the one before and the block that holds
+// its own last byte. Where p is aligned those are the block before its own and its own,
+// so the shift reaches one block further than vec_lvsl(p) would (vec_lvsl(p - 1), plus
+// one). Before the first vector the block of p stands in for the one before: where p is
+// not aligned they are the same, and where it is the shift takes nothing from it. Nothing
+// before p is read.
+struct VectorStream {
+    const unsigned char *next;  // the start of the next vector
+    VecU8 shift, carry;
+};
+inline VectorStream VectorStreamAt(const unsigned char *p) {
+    return {p, vec_add(vec_lvsl(0, p - 1), Splat8(1)), BlockAt(p)};
+}
+inline VecU8 Next(VectorStream *s) {
+    const VecU8 last = BlockAt(s->next + 15);
+    const VecU8 x = vec_perm(s->carry, last, s->shift);
+    s->carry = last;
+    s->next += 16;
+    return x;
+}
+
 // The 64 bytes at p + i, from five aligned blocks rather than eight: where p is aligned the
 // shift takes the first block of each pair alone, so the block after a vector's own may
 // stand in for the one that holds its last byte; only the last vector must not reach past
