@@ -35,15 +35,17 @@ inline VecU16 Units(VectorStream *in) { return reinterpret_cast<VecU16>(Next(in)
 // Sixteen units a step while they last, then eight, then one at a time.
 template <VecMask16 (*Marks)(VecU16), bool (*Marked)(uint16_t)>
 size_t Scan(const unsigned char *data, size_t i, size_t n) {
-    VectorStream in = VectorStreamAt(data + 2 * i);
-    for (; i + 16 <= n; i += 16) {
-        const VecMask16 a = Marks(Units(&in)), b = Marks(Units(&in));
-        if (Any(vec_or(a, b))) return Any(a) ? i + FirstUnit(a) : i + 8 + FirstUnit(b);
-    }
-    if (i + 8 <= n) {
-        const VecMask16 a = Marks(Units(&in));
-        if (Any(a)) return i + FirstUnit(a);
-        i += 8;
+    if (i + 8 <= n) {  // the stream reads from its start on
+        VectorStream in = VectorStreamAt(data + 2 * i);
+        for (; i + 16 <= n; i += 16) {
+            const VecMask16 a = Marks(Units(&in)), b = Marks(Units(&in));
+            if (Any(vec_or(a, b))) return Any(a) ? i + FirstUnit(a) : i + 8 + FirstUnit(b);
+        }
+        if (i + 8 <= n) {
+            const VecMask16 a = Marks(Units(&in));
+            if (Any(a)) return i + FirstUnit(a);
+            i += 8;
+        }
     }
     for (; i < n; ++i) {
         uint16_t u;

@@ -91,6 +91,7 @@ bool Ready(const unsigned char *p, size_t n) {
 // end; what the last whole vector cannot reach goes through the plain scan.
 
 size_t CountByte(const unsigned char *p, size_t n, unsigned char c) {
+    if (n < 16) return kCountWord.countByte(p, n, c);  // the stream reads from p on
     const VecU8 needle = Splat8(c);
     VectorStream in = VectorStreamAt(p);
     size_t count = 0, i = 0;
