@@ -4,10 +4,10 @@
 // so no function compiled with vector instructions can be merged by the linker with a
 // plain one of the same name (a check over these objects' symbols holds that).
 //
-// AltiVec has no unaligned load or store. A load reads the two aligned blocks that hold
-// the 16 bytes and shifts them together; both blocks hold a byte of the input, so the
-// load never reaches into a page the input does not touch. Stores go through VectorOut,
-// which writes aligned blocks only where every byte of the block is output.
+// AltiVec has no unaligned load or store. A load reads aligned blocks that each hold a
+// byte of the input and shifts them together, so it never reaches into a page the input
+// does not touch. Stores go through VectorOut, which writes aligned blocks only where
+// every byte of the block is output.
 #pragma once
 
 #include <altivec.h>
@@ -58,16 +58,16 @@ inline VecU8 Load(const VectorIn &in, size_t i) { return vec_perm(BlockAt(in.p +
 // The 16-byte vectors from p on, in order, one aligned block loaded for each: a vector is
 // taken from the block that held the last byte of the one before and the block that holds
 // its own last byte. Where p is aligned those are the block before its own and its own,
-// so the shift reaches one block further than vec_lvsl(p) would (vec_lvsl(p - 1), plus
-// one). Before the first vector the block of p stands in for the one before: where p is
-// not aligned they are the same, and where it is the shift takes nothing from it. Nothing
-// before p is read.
+// so the shift reaches one block further than vec_lvsl(p) would (vec_lvsl of p + 15, the
+// same as of p - 1 in the low four bits, plus one). Before the first vector the block of
+// p stands in for the one before: where p is not aligned they are the same, and where it
+// is the shift takes nothing from it. Nothing before p is read.
 struct VectorStream {
     const unsigned char *next;  // the start of the next vector
     VecU8 shift, carry;
 };
 inline VectorStream VectorStreamAt(const unsigned char *p) {
-    return {p, vec_add(vec_lvsl(0, p - 1), Splat8(1)), BlockAt(p)};
+    return {p, vec_add(vec_lvsl(15, p), Splat8(1)), BlockAt(p)};
 }
 inline VecU8 Next(VectorStream *s) {
     const VecU8 last = BlockAt(s->next + 15);
