@@ -16,7 +16,8 @@ inline VecU8 Apply(VecU8 x, VecU8 y) {
 
 // Out of line, so that the short runs the word form takes pay for none of its registers.
 template <int op>
-__attribute__((noinline)) void CombineVectors(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
+__attribute__((noinline)) void CombineVectors(unsigned char *out, const unsigned char *a, const unsigned char *b,
+                                              size_t n) {
     VectorOut o;
     VectorOutOpen(&o, out);
     VectorStream x = VectorStreamAt(a), y = VectorStreamAt(b);

@@ -52,7 +52,8 @@ inline VecMask16 Kept(VecU16 v, bool c1Identity) {
 // Sixteen units at a time: all their own bytes go out as one vector, none of them a byte
 // (nor one of the units from U+0100 up that may have one) go by, and a mix goes through
 // the word form.
-__attribute__((noinline)) size_t EncodeVectors(const unsigned char *units, size_t count, const CodePage &page, char *out) {
+__attribute__((noinline)) size_t EncodeVectors(const unsigned char *units, size_t count, const CodePage &page,
+                                               char *out) {
     unsigned char *const begin = reinterpret_cast<unsigned char *>(out);
     VectorOut o;
     VectorOutOpen(&o, begin);

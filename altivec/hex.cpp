@@ -64,7 +64,8 @@ void Decode(unsigned char *out, const unsigned char *p, size_t m) {
 
 // A run's 32 digits are spread to their 48 places by permutes over both digit vectors; a
 // place whose index is 32 or more takes 0 and then the spacer, or the last byte.
-__attribute__((noinline)) void LinesVectors(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
+__attribute__((noinline)) void LinesVectors(unsigned char *out, const unsigned char *p, size_t count,
+                                            unsigned char spacer, unsigned char last) {
     constexpr unsigned char S = 0xFF;  // a spacer's place: no digit
     const VecU8 i0 = {0, 1, S, 2, 3, S, 4, 5, S, 6, 7, S, 8, 9, S, 10};
     const VecU8 i1 = {11, S, 12, 13, S, 14, 15, S, 16, 17, S, 18, 19, S, 20, 21};

@@ -39,7 +39,8 @@ bool InRange(const unsigned char *p, size_t n) {
     return i == n || !Any(Outside<mode>(LoadU(p + n - 16)));
 }
 
-__attribute__((noinline)) void ReplaceVectors(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+__attribute__((noinline)) void ReplaceVectors(unsigned char *out, const unsigned char *p, size_t n,
+                                              unsigned char replacement) {
     const VecU8 r = Splat8(replacement);
     VectorOut o;
     VectorOutOpen(&o, out);
@@ -111,7 +112,8 @@ size_t CountByte(const unsigned char *p, size_t n, unsigned char c) {
 // order. kAll counts every one that matches; otherwise a match passes over the positions
 // it covers, as the left-to-right scan does.
 template <bool kAll>
-__attribute__((noinline)) size_t CountCandidatesVectors(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
+__attribute__((noinline)) size_t CountCandidatesVectors(const unsigned char *p, size_t n, const unsigned char *f,
+                                                        size_t lf) {
     const VecU8 first = Splat8(f[0]), last = Splat8(f[lf - 1]);
     VectorStream heads = VectorStreamAt(p), tails = VectorStreamAt(p + lf - 1);
     size_t count = 0, next = 0, i = 0;

@@ -53,7 +53,9 @@ struct VectorIn {
     VecU8 shift;
 };
 inline VectorIn VectorInAt(const unsigned char *p) { return {p, vec_lvsl(0, p)}; }
-inline VecU8 Load(const VectorIn &in, size_t i) { return vec_perm(BlockAt(in.p + i), BlockAt(in.p + i + 15), in.shift); }
+inline VecU8 Load(const VectorIn &in, size_t i) {
+    return vec_perm(BlockAt(in.p + i), BlockAt(in.p + i + 15), in.shift);
+}
 
 // The 16-byte vectors from p on, in order, one aligned block loaded for each: a vector is
 // taken from the block that held the last byte of the one before and the block that holds

@@ -73,9 +73,10 @@ void RunPass(Utf16Pass pass, const std::vector<unsigned char> &units, long reps)
     }
 }
 
-const char *const kFamilies[] = {"ascii0",    "ascii1",  "ascii2",    "replace",   "ready",     "count-byte",
-                                 "count-the", "xor",     "hex-encode", "hex-decode", "hex-lines", "latin1-decode",
-                                 "cp1252-decode", "latin1-encode", "cp1252-encode", "entity-encode", "entity-decode"};
+const char *const kFamilies[] = {"ascii0",        "ascii1",        "ascii2",        "replace",       "ready",
+                                 "count-byte",    "count-the",     "xor",           "hex-encode",    "hex-decode",
+                                 "hex-lines",     "latin1-decode", "cp1252-decode", "latin1-encode", "cp1252-encode",
+                                 "entity-encode", "entity-decode"};
 
 int Run(const KernelSet &k, const std::string &family, size_t n, long reps) {
     std::vector<unsigned char> out(4 * n + 64);
@@ -110,7 +111,8 @@ int Run(const KernelSet &k, const std::string &family, size_t n, long reps) {
     } else if (family == "latin1-decode" || family == "cp1252-decode") {
         const auto bytes = AnyBytes(n, 1);
         const CodePage &page = CodePageOf(family[0] == 'c');
-        for (long r = 0; r < reps; ++r) k.codePages->decode(bytes.data(), n, page, reinterpret_cast<char *>(out.data()));
+        for (long r = 0; r < reps; ++r)
+            k.codePages->decode(bytes.data(), n, page, reinterpret_cast<char *>(out.data()));
     } else if (family == "latin1-encode" || family == "cp1252-encode") {
         // Text with Latin-1 letters here and there: every unit has a byte. n counts bytes of
         // units.
@@ -118,7 +120,8 @@ int Run(const KernelSet &k, const std::string &family, size_t n, long reps) {
         for (size_t i = 0; i < text.size(); i += 37) text[i] = 0xE9;
         const auto units = Units(text);
         const CodePage &page = CodePageOf(family[0] == 'c');
-        for (long r = 0; r < reps; ++r) sink = k.codePages->encode(units.data(), n / 2, page, reinterpret_cast<char *>(out.data()));
+        for (long r = 0; r < reps; ++r)
+            sink = k.codePages->encode(units.data(), n / 2, page, reinterpret_cast<char *>(out.data()));
     } else if (family == "entity-encode" || family == "entity-decode") {
         const auto units = Units(Words(n / 2));
         RunPass(family == "entity-encode" ? *k.encodeEntities : *k.decodeEntities, units, reps);
