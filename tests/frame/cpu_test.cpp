@@ -22,7 +22,9 @@ TEST(IsaCap, EveryFamilyChoosesAgainUnderTheCap) {
     EXPECT_EQ(ChosenHex(), &kHexPlain);
     IsaCap(Isa::Word);
     EXPECT_EQ(ChosenBitwise(), &BitwiseKernelsFor(Isa::Word));
-    IsaCap(Isa::Avx2);
+    // The sets are not ordered across processors (AltiVec sorts after AVX2), so the
+    // fastest comes back under a cap of the fastest itself.
+    IsaCap(IsaBest());
     EXPECT_EQ(IsaChoice(), IsaBest());
     EXPECT_EQ(ChosenBitwise(), best);
 }
