@@ -45,7 +45,13 @@ bool IsaSupported(Isa isa) {
     return false;
 }
 
-Isa IsaBest() { return Kernels().isa; }
+// The fastest set this processor runs, whatever the cap: the list is best first.
+Isa IsaBest() {
+    for (const KernelSet *s : KernelSets()) {
+        if (s->runs()) return s->isa;
+    }
+    return Isa::Plain;
+}
 
 Isa IsaChoice() { return Kernels().isa; }
 

@@ -15,6 +15,7 @@ const HexKernels *ChosenHex() { return Kernels().hex; }
 // would let a test of the plain forms run the fast ones unnoticed.
 TEST(IsaCap, EveryFamilyChoosesAgainUnderTheCap) {
     const BitwiseKernels *best = ChosenBitwise();
+    const Isa fastest = IsaBest();
     EXPECT_EQ(best, &BitwiseKernelsFor(IsaBest()));
     IsaCap(Isa::Plain);
     EXPECT_EQ(IsaChoice(), Isa::Plain);
@@ -24,7 +25,8 @@ TEST(IsaCap, EveryFamilyChoosesAgainUnderTheCap) {
     EXPECT_EQ(ChosenBitwise(), &BitwiseKernelsFor(Isa::Word));
     // The sets are not ordered across processors (AltiVec sorts after AVX2), so the
     // fastest comes back under a cap of the fastest itself.
-    IsaCap(IsaBest());
-    EXPECT_EQ(IsaChoice(), IsaBest());
+    EXPECT_EQ(IsaBest(), fastest);
+    IsaCap(fastest);
+    EXPECT_EQ(IsaChoice(), fastest);
     EXPECT_EQ(ChosenBitwise(), best);
 }
