@@ -222,10 +222,9 @@ RBSTRINGS_SSE2_END
 
 // Writing straight into the buffer's block, locked from one growth to the next. A step
 // covers the input from a place where the plain form holds no space or tab to the next
-// such place; before it the writer checks that the most the step can write fits. Then
-// none of the plain form's appends for those bytes would grow the block either, and the
-// step is written here; otherwise the plain form writes it, growing the block where it
-// always would.
+// such place; before it the writer makes room for the most the step can write, and the
+// step is written here. The block grows in chunks of its own, not where the plain form's
+// appends would grow it: the bytes are the same, the requests need not be.
 struct QpFastWriter {
     QpWriter line;
     unsigned char *at;  // the block's bytes while locked, or nil
@@ -243,8 +242,21 @@ inline void QpUnlock(QpFastWriter *f) {
     if (f->at != nullptr) HUnlock(f->line.out->block);
 }
 
-inline bool QpFits(const QpFastWriter *f, int64_t most) {
-    return static_cast<int64_t>(f->line.out->used) + most <= f->line.out->capacity;
+// Makes room for most more bytes, a step's worst case, which the step seldom writes.
+// Where the block cannot grow that far it is kept as it was, and false: the plain form
+// then writes the step, growing only as far as its bytes need, so that the result is nil
+// only where its own storage cannot be had.
+inline bool QpReserve(QpFastWriter *f, int64_t most) {
+    ByteBuffer *b = f->line.out;
+    const int64_t end = static_cast<int64_t>(b->used) + most;
+    if (end <= b->capacity) return true;
+    if (end > INT32_MAX) return false;
+    QpUnlock(f);
+    const int64_t asked = end + 4096;
+    SetHandleSize(b->block, static_cast<int32_t>(asked > INT32_MAX ? INT32_MAX : asked));
+    b->capacity = GetHandleSize(b->block);
+    QpLock(f);
+    return end <= b->capacity;
 }
 
 inline void QpPut(QpFastWriter *f, const void *bytes, size_t k) {
@@ -533,11 +545,11 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
                 spaces = true;
             }
         }
-        if (spaces || !QpFits(&f, 4 * static_cast<int64_t>(next - i) + 8)) {
-            // A step that may need the block to grow, or of spaces and tabs alone, goes
-            // through the plain form, and to the next byte that is not written as it is:
-            // an append of the plain form never ends where a step was cut short, so
-            // neither may one here.
+        if (spaces || !QpReserve(&f, 4 * static_cast<int64_t>(next - i) + 8)) {
+            // A step of spaces and tabs alone, or one whose room would pass the largest
+            // block, goes through the plain form, and to the next byte that is not
+            // written as it is: an append of the plain form never ends where a step was
+            // cut short, so neither may one here.
             next = QpPastByte(in, Scan(in, i, n), n);
             QpUnlock(&f);
             QpEncodeRange(&f.line, in, static_cast<int32_t>(i), static_cast<int32_t>(next));

@@ -112,25 +112,45 @@ struct QpWritten {
     std::string bytes;
     bool dead;
     int32_t requests;
-    int32_t lastAsked;
-    bool operator==(const QpWritten &o) const {
-        return bytes == o.bytes && dead == o.dead && requests == o.requests && lastAsked == o.lastAsked;
-    }
 };
 
-// The block starts as the encoder's does, or small enough to grow anywhere.
-QpWritten QpEncodeWith(QpEncodeBytesForm form, const unsigned char *in, size_t n, int32_t lineLength, int64_t firstBlock) {
+// The block starts as the encoder's does, or small enough to grow anywhere; failAt refuses
+// that request of the Memory Manager, counted from the call (0: none).
+QpWritten QpEncodeWith(QpEncodeBytesForm form, const unsigned char *in, size_t n, int32_t lineLength, int64_t firstBlock,
+                       int32_t failAt = 0) {
     ByteBuffer out;
     EXPECT_TRUE(ByteBufferInitWith(&out, firstBlock, EncodingASCII, BlockGrowth{0, 1024}));
     const int32_t requests = MemRequests();
+    MemFailAt(failAt);
     form(in, static_cast<int32_t>(n), lineLength, &out);
-    QpWritten w{{}, out.block == nullptr, MemRequests() - requests, MemLastAskedSize()};
+    MemFailAt(0);
+    QpWritten w{{}, out.block == nullptr, MemRequests() - requests};
     if (!w.dead) w.bytes.assign(*out.block, static_cast<size_t>(out.used));
     DisposeHandle(out.block);
     return w;
 }
 
-TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinInBytesAndRequests) {
+// The fast form gives the twin's bytes however its block grows. With one of its requests
+// refused it gives them still or nil, and nil only where the twin asked for more storage:
+// a result that fit the first block is given whatever fails.
+::testing::AssertionResult SameResult(QpEncodeBytesForm fast, const unsigned char *in, size_t n, int32_t lineLength,
+                                      int64_t firstBlock) {
+    const QpWritten plain = QpEncodeWith(QpEncodeBytesPlain, in, n, lineLength, firstBlock);
+    const QpWritten whole = QpEncodeWith(fast, in, n, lineLength, firstBlock);
+    if (whole.dead || whole.bytes != plain.bytes) {
+        return ::testing::AssertionFailure() << whole.bytes.size() << " bytes, the twin's " << plain.bytes.size();
+    }
+    for (int32_t failAt = 1; failAt <= whole.requests; ++failAt) {
+        const QpWritten refused = QpEncodeWith(fast, in, n, lineLength, firstBlock, failAt);
+        if (refused.dead ? plain.requests == 0 : refused.bytes != plain.bytes) {
+            return ::testing::AssertionFailure() << "request " << failAt << " refused: "
+                                                 << (refused.dead ? "nil" : "other bytes");
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinUnderEveryRefusal) {
     for (Isa isa : ksweep::FastIsas()) {
         SCOPED_TRACE(IsaName(isa));
         const QpEncodeBytesForm fast = QpEncodeBytesFor(isa);
@@ -138,8 +158,7 @@ TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinInBytesAndRequests) {
                             [&](const unsigned char *in, size_t n, const std::string &trace) {
                                 for (int32_t lineLength : {2, 4, 5, 49, 50, 72, 1000}) {
                                     for (int64_t first : {int64_t{0}, static_cast<int64_t>(n) / 2, static_cast<int64_t>(n) + 1024}) {
-                                        const QpWritten plain = QpEncodeWith(QpEncodeBytesPlain, in, n, lineLength, first);
-                                        ASSERT_TRUE(QpEncodeWith(fast, in, n, lineLength, first) == plain)
+                                        ASSERT_TRUE(SameResult(fast, in, n, lineLength, first))
                                             << trace << ", line length " << lineLength << ", first block " << first;
                                     }
                                 }
@@ -175,8 +194,7 @@ TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinAcrossLongRuns) {
             const auto *in = reinterpret_cast<const unsigned char *>(s.data());
             for (int32_t lineLength : {2, 49, 50, 72, 100000}) {
                 for (int64_t first : {int64_t{0}, static_cast<int64_t>(s.size()) + 1024}) {
-                    ASSERT_TRUE(QpEncodeWith(fast, in, s.size(), lineLength, first) ==
-                                QpEncodeWith(QpEncodeBytesPlain, in, s.size(), lineLength, first))
+                    ASSERT_TRUE(SameResult(fast, in, s.size(), lineLength, first))
                         << s.size() << " bytes, " << rbtest_first_bytes(s) << ", line length " << lineLength;
                 }
             }
