@@ -155,20 +155,17 @@ void Passes(const std::string &bytes, int32_t firstBlock) {
     }
 }
 
-// The bytes and requests of tag removal from a first block of firstBlock bytes.
+// The bytes of tag removal from a first block of firstBlock bytes.
 struct Stripped {
     std::string bytes;
-    int32_t requests;
-    int32_t lastAsked;
 };
 
 Stripped Strip(TagStrip strip, const std::string &text, const std::string &replacement, int32_t firstBlock) {
     ByteBuffer buffer;
     fuzz::Check(ByteBufferInit(&buffer, firstBlock), "a first block for tag removal");
-    const int32_t requests = MemRequests();
     strip(reinterpret_cast<const unsigned char *>(text.data()), static_cast<int32_t>(text.size()),
           reinterpret_cast<const unsigned char *>(replacement.data()), static_cast<int32_t>(replacement.size()), &buffer);
-    Stripped s{{}, MemRequests() - requests, MemLastAskedSize()};
+    Stripped s;
     if (buffer.block != nullptr) s.bytes.assign(*buffer.block, static_cast<size_t>(buffer.used));
     DisposeHandle(buffer.block);
     return s;
@@ -180,9 +177,8 @@ void Strips(const std::string &text, const std::string &replacement, int32_t fir
         const Isa isa = set->isa;
         if (isa == Isa::Plain || !IsaSupported(isa)) continue;
         const Stripped fast = Strip(StripTagsFor(isa), text, replacement, firstBlock);
+        // The fast forms grow in chunks of their own: held to the bytes, not the requests.
         fuzz::Check(fast.bytes == plain.bytes, "tag removal writes the bytes of its plain twin");
-        fuzz::Check(fast.requests == plain.requests && fast.lastAsked == plain.lastAsked,
-                    "tag removal grows as its plain twin");
     }
 }
 

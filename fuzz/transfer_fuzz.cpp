@@ -140,16 +140,13 @@ void QuotedPrintable(const std::string &text, int32_t lineLen) {
 
 struct QpWritten {
     std::string bytes;
-    int32_t requests;
-    int32_t lastAsked;
 };
 
 QpWritten QpEncodeWith(QpEncodeBytesForm form, const std::string &text, int32_t lineLen, int64_t firstBlock) {
     ByteBuffer out;
     if (!ByteBufferInitWith(&out, firstBlock, EncodingASCII, BlockGrowth{0, 1024})) return {};
-    const int32_t requests = MemRequests();
     form(reinterpret_cast<const unsigned char *>(text.data()), static_cast<int32_t>(text.size()), lineLen, &out);
-    QpWritten w{{}, MemRequests() - requests, MemLastAskedSize()};
+    QpWritten w;
     if (out.block != nullptr) w.bytes.assign(*out.block, static_cast<size_t>(out.used));
     DisposeHandle(out.block);
     return w;
@@ -161,8 +158,8 @@ std::string QpDecodeWith(QpDecodeBytesForm form, const std::string &text) {
     return std::string(reinterpret_cast<const char *>(out.data()), n);
 }
 
-// Every quoted-printable form against its plain twin: the encoder in bytes and in
-// Memory Manager requests, from the encoder's first block and from one that must grow;
+// Every quoted-printable form against its plain twin: the encoder in bytes (its fast forms
+// grow in chunks of their own), from the encoder's first block and from one that must grow;
 // the decoder on the text and on its encoding, which is dense with escapes and breaks.
 void QpTwins(const std::string &text, int32_t lineLen) {
     const int32_t length = lineLen >= 2 ? lineLen : 72;
@@ -177,8 +174,6 @@ void QpTwins(const std::string &text, int32_t lineLen) {
         const QpWritten fastSmall = QpEncodeWith(QpEncodeBytesFor(isa), text, length, 16);
         for (const auto &pair : {std::make_pair(&fast, &plain), std::make_pair(&fastSmall, &small)}) {
             fuzz::Check(pair.first->bytes == pair.second->bytes, "a quoted-printable encoder writes its plain twin's bytes");
-            fuzz::Check(pair.first->requests == pair.second->requests && pair.first->lastAsked == pair.second->lastAsked,
-                        "a quoted-printable encoder grows as its plain twin");
         }
         fuzz::Check(QpDecodeWith(QpDecodeBytesFor(isa), text) == decodedText &&
                         QpDecodeWith(QpDecodeBytesFor(isa), plain.bytes) == decodedEncoding,

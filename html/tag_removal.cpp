@@ -150,27 +150,26 @@ RBSTRINGS_SSE2_END
 // ---- Writing straight into the block ---------------------------------------------------------
 
 // The buffer's block, locked from one growth to the next. The end of the output lives in the
-// scanning loop; a write that would pass roomEnd goes through the buffer's own append, which
-// grows the block exactly where the twin's appends would. Once the buffer is dead, base is
-// nil and nothing more is written.
+// scanning loop. The block grows in chunks of the writer's own where that is cheaper than
+// the twin's append at a time; where it cannot grow that far it is kept, and the next write
+// goes through the buffer's own append, which fails only where the output itself does not
+// fit. Once the buffer is dead, base is nil and nothing more is written.
 struct TagWriter {
     ByteBuffer *buffer;
     unsigned char *base;  // the block's bytes while locked, or nil
-    int64_t roomEnd;      // the end a write may reach before the block must grow
-    int64_t spareEnd;     // the block's end: stores may spill past the output up to it
+    int64_t end;          // the block's end: writes, and stores that spill, stay below it
 };
 
 void WriterLock(TagWriter *w) {
     ByteBuffer *b = w->buffer;
     if (b->block == nullptr) {
         w->base = nullptr;
-        w->roomEnd = w->spareEnd = 0;
+        w->end = 0;
         return;
     }
     HLock(b->block);
     w->base = reinterpret_cast<unsigned char *>(*b->block);
-    w->roomEnd = BlockRoom(b->capacity, 0, b->growth);
-    w->spareEnd = b->capacity;
+    w->end = b->capacity;
 }
 
 void WriterClose(TagWriter *w, int64_t used) {
@@ -185,6 +184,20 @@ int64_t WriterAppend(TagWriter *w, int64_t used, const unsigned char *bytes, int
     ByteBufferAppend(w->buffer, bytes, count);
     WriterLock(w);
     return w->buffer->used;
+}
+
+// Grows the block towards room for need bytes past used, at most to the largest block; a
+// block that cannot grow is kept as it was, to be grown by the buffer's append as far as
+// the output needs.
+void WriterReserve(TagWriter *w, int64_t used, int64_t need) {
+    ByteBuffer *b = w->buffer;
+    int64_t want = used + need + b->growth.step;
+    if (want > INT32_MAX) want = INT32_MAX;
+    if (want <= w->end) return;
+    WriterClose(w, used);
+    SetHandleSize(b->block, static_cast<int32_t>(want));
+    b->capacity = GetHandleSize(b->block);
+    WriterLock(w);
 }
 
 // The replacement, and where it is at most 32 bytes long, a vector of it repeated: each
@@ -224,10 +237,10 @@ struct Replacement {
 int64_t WriteReplacements(TagWriter *w, const Replacement &r, int64_t used, uint64_t count) {
     const uint64_t length = static_cast<uint64_t>(r.length);
     while (count > 0 && w->base != nullptr) {
-        const int64_t room = w->roomEnd - used;
+        const int64_t room = w->end - used;
         const uint64_t fit = room > 0 ? static_cast<uint64_t>(room) / length : 0;
         const uint64_t k = fit < count ? fit : count;
-        r.Write(w->base + used, k, w->spareEnd - used);
+        r.Write(w->base + used, k, w->end - used);
         used += static_cast<int64_t>(k * length);
         count -= k;
         if (count == 0) break;
@@ -245,15 +258,17 @@ struct TagScan {
     int64_t used;
     int64_t level;
     unsigned char *base;
-    int64_t roomEnd;
-    int64_t spareEnd;
+    int64_t end;
 
     void Reload(const TagWriter &w) {
         base = w.base;
-        roomEnd = w.roomEnd;
-        spareEnd = w.spareEnd;
+        end = w.end;
     }
 };
+
+// A text run that outgrows the block grows it by this much at most: enough that a long run
+// is moved a few times, little enough that what is asked for past the output stays small.
+constexpr uint64_t kTextChunk = 1 << 20;
 
 // No block step: the scan goes by runs alone.
 struct NoBlocks {
@@ -270,16 +285,16 @@ inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text
                                                        ByteBuffer *buffer) {
     const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
     const Replacement r(replacement, replacementLength);
-    TagWriter w{buffer, nullptr, 0, 0};
+    TagWriter w{buffer, nullptr, 0};
     WriterLock(&w);
-    TagScan t{0, buffer->used, 0, nullptr, 0, 0};
+    TagScan t{0, buffer->used, 0, nullptr, 0};
     t.Reload(w);
     while (t.i < n && t.base != nullptr) {
         Step::Blocks(text, n, replacement, replacementLength, &t);
         if (t.i == n) break;
         if (t.level == 0) {
             const size_t left = n - t.i;
-            const int64_t room = t.roomEnd - t.used;
+            const int64_t room = t.end - t.used;
             const size_t limit = room <= 0 ? 0 : static_cast<uint64_t>(room) < left ? static_cast<size_t>(room) : left;
             const size_t k = Scan::CopyText(text + t.i, limit, t.base + t.used);
             t.used += static_cast<int64_t>(k);
@@ -287,20 +302,30 @@ inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text
             if (t.i == n) break;
             if (text[t.i] == '<') {
                 t.level = 1;
+                ++t.i;
             } else {
-                // The room ran out inside the run.
-                t.used = WriterAppend(&w, t.used, text + t.i, 1);
+                // The room ran out inside the run: room for the rest of the input, a chunk
+                // at most, as a run of text writes a byte for each it reads.
+                const uint64_t rest = left - k;
+                WriterReserve(&w, t.used, static_cast<int64_t>(rest < kTextChunk ? rest : kTextChunk));
                 t.Reload(w);
+                if (t.end <= t.used) {
+                    t.used = WriterAppend(&w, t.used, text + t.i, 1);
+                    t.Reload(w);
+                    ++t.i;
+                }
             }
-            ++t.i;
             continue;
         }
         const size_t end = t.i + Scan::FindBracket(text + t.i, n - t.i);
         if (replacementLength > 0 && end > t.i) {
             const uint64_t count = end - t.i;
             const uint64_t total = count * static_cast<uint64_t>(replacementLength);
-            if (r.step != 0 && static_cast<int64_t>(total) <= t.roomEnd - t.used &&
-                static_cast<int64_t>(total) + 32 <= t.spareEnd - t.used) {
+            if (static_cast<int64_t>(total) + 32 > t.end - t.used && total < uint64_t{INT32_MAX}) {
+                WriterReserve(&w, t.used, static_cast<int64_t>(total) + 32);
+                t.Reload(w);
+            }
+            if (r.step != 0 && static_cast<int64_t>(total) + 32 <= t.end - t.used) {
                 unsigned char *to = t.base + t.used;
                 for (uint64_t j = 0; j < total; j += r.step) memcpy(to + j, r.repeated, 32);
                 t.used += static_cast<int64_t>(total);
@@ -403,7 +428,7 @@ struct Avx2Blocks {
         size_t i = t->i;
         int64_t used = t->used, level = t->level;
         unsigned char *const base = t->base;
-        const int64_t lastStart = t->roomEnd - 32;
+        const int64_t lastStart = t->end - 32;
         unsigned textBlocks = 0;  // blocks of text in a row just before
         while (i + 32 <= n && used <= lastStart) {
             const __m256i x = Avx2Scan::Load(text + i);

@@ -1,8 +1,8 @@
 // Tag removal over a plain array into a ByteBuffer: a plain twin that states the behaviour
 // a byte at a time through the buffer's appends, and fast forms, one per instruction set,
 // that copy text runs and write replacements straight into the buffer's block. Every form
-// writes the same bytes and makes the same Memory Manager requests as the twin, and tests
-// hold them so.
+// writes the same bytes as the twin, and is nil only where the twin's storage could not be
+// had; the fast forms grow the block in chunks of their own, so their requests differ.
 #pragma once
 
 #include <cstdint>

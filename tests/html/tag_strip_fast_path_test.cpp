@@ -1,6 +1,6 @@
-// Tag removal's fast forms against their plain twin: the same bytes, the same number of
-// Memory Manager requests and the same last size asked for, with replacements of every kind
-// of length and first blocks from the registered functions' own to ones that must grow.
+// Tag removal's fast forms against their plain twin: the same bytes, and under a refused
+// Memory Manager request the same bytes or nil, with replacements of every kind of length
+// and first blocks from the registered functions' own to ones that must grow.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,6 +13,7 @@
 #include "platform/memory_manager.h"
 #include "tests/frame/core_fixture.h"
 #include "tests/frame/kernel_sweep.h"
+#include "tests/frame/same_result.h"
 #include "tests/twin_inputs.h"
 
 namespace {
@@ -25,21 +26,16 @@ protected:
     }
 };
 
-struct Stripped {
-    std::string bytes;
-    bool dead;
-    int32_t requests;
-    int32_t lastAsked;
-};
-
-Stripped StripWith(TagStrip strip, const unsigned char *in, size_t n, const std::string &replacement,
-                   int64_t firstBlock) {
+sameresult::Written StripWith(TagStrip strip, const unsigned char *in, size_t n, const std::string &replacement,
+                              int64_t firstBlock, int32_t failAt) {
     ByteBuffer buffer;
     EXPECT_TRUE(ByteBufferInit(&buffer, firstBlock));
     const int32_t requests = MemRequests();
+    MemFailAt(failAt);
     strip(in, static_cast<int32_t>(n), reinterpret_cast<const unsigned char *>(replacement.data()),
           static_cast<int32_t>(replacement.size()), &buffer);
-    Stripped s{{}, buffer.block == nullptr, MemRequests() - requests, MemLastAskedSize()};
+    MemFailAt(0);
+    sameresult::Written s{{}, buffer.block == nullptr, MemRequests() - requests};
     if (!s.dead) s.bytes.assign(*buffer.block, static_cast<size_t>(buffer.used));
     DisposeHandle(buffer.block);
     return s;
@@ -47,14 +43,13 @@ Stripped StripWith(TagStrip strip, const unsigned char *in, size_t n, const std:
 
 // Each fast form beside the twin; false, with a failure, where one differs.
 bool SameAsTwin(const unsigned char *in, size_t n, const std::string &replacement, int64_t firstBlock) {
-    const Stripped plain = StripWith(StripTagsPlain, in, n, replacement, firstBlock);
+    const sameresult::Written plain = StripWith(StripTagsPlain, in, n, replacement, firstBlock, 0);
     for (Isa isa : ksweep::FastIsas()) {
-        const Stripped fast = StripWith(StripTagsFor(isa), in, n, replacement, firstBlock);
-        if (fast.bytes != plain.bytes || fast.dead != plain.dead || fast.requests != plain.requests ||
-            fast.lastAsked != plain.lastAsked) {
-            ADD_FAILURE() << IsaName(isa) << ": " << fast.bytes.size() << " bytes, " << fast.requests
-                          << " requests, last " << fast.lastAsked << "; the twin " << plain.bytes.size() << ", "
-                          << plain.requests << ", " << plain.lastAsked;
+        const ::testing::AssertionResult same = sameresult::SameUnderEveryRefusal(plain, [&](int32_t failAt) {
+            return StripWith(StripTagsFor(isa), in, n, replacement, firstBlock, failAt);
+        });
+        if (!same) {
+            ADD_FAILURE() << IsaName(isa) << ": " << same.message();
             return false;
         }
     }
@@ -71,7 +66,7 @@ std::vector<int64_t> FirstBlocks(size_t n) {
     return {static_cast<int64_t>(n) + 10, static_cast<int64_t>(n / 2), 0};
 }
 
-TEST_F(TagStripFastPath, MatchesItsTwinInBytesAndRequests) {
+TEST_F(TagStripFastPath, MatchesItsTwinUnderEveryRefusal) {
     for (const std::string &replacement : kReplacements) {
         twins::ForEachInput("<<>>\xC3", 't', [&](const unsigned char *in, size_t n, const std::string &trace) {
             for (int64_t first : FirstBlocks(n)) {
@@ -151,6 +146,45 @@ TEST_F(TagStripFastPath, FindsEveryBracketWhereverItStands) {
                     if (n <= 100) {
                         ASSERT_TRUE(SameAsTwin(guard.Place(s), n, "", static_cast<int64_t>(n) + 10))
                             << trace << " at a guard page";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Fast forms store whole vectors: none may reach past the block, even by a byte, where the
+// output fills it to the end. The block is given a size short of its storage, filled with a
+// mark beyond; where a form asks for nothing more, the mark must stand.
+TEST_F(TagStripFastPath, StoresNothingPastTheBlock) {
+    constexpr int32_t kBeyond = 64;
+    for (const char *prefix : {"", "<p>", "ab<i>"}) {
+        for (const char *suffix : {"<b>", "<a href=x>tail", "<" "<x>" ">"}) {
+            for (const std::string replacement : {std::string(), std::string("*")}) {
+                for (size_t m = 0; m <= 200; ++m) {
+                    const std::string s = prefix + std::string(m, 't') + suffix;
+                    const auto *in = reinterpret_cast<const unsigned char *>(s.data());
+                    const sameresult::Written plain = StripWith(StripTagsPlain, in, s.size(), replacement,
+                                                                static_cast<int64_t>(s.size()) + 10, 0);
+                    const int32_t out = static_cast<int32_t>(plain.bytes.size());
+                    for (Isa isa : ksweep::FastIsas()) {
+                        for (int32_t capacity = out; capacity <= out + 40; ++capacity) {
+                            ByteBuffer buffer;
+                            ASSERT_TRUE(ByteBufferInit(&buffer, capacity + kBeyond));
+                            memset(*buffer.block, 0xEE, static_cast<size_t>(capacity + kBeyond));
+                            buffer.capacity = capacity;
+                            const int32_t requests = MemRequests();
+                            StripTagsFor(isa)(in, static_cast<int32_t>(s.size()),
+                                              reinterpret_cast<const unsigned char *>(replacement.data()),
+                                              static_cast<int32_t>(replacement.size()), &buffer);
+                            ASSERT_EQ(std::string(*buffer.block, static_cast<size_t>(buffer.used)), plain.bytes);
+                            if (MemRequests() == requests) {
+                                const std::string beyond(*buffer.block + capacity, kBeyond);
+                                ASSERT_EQ(beyond, std::string(kBeyond, '\xEE'))
+                                    << IsaName(isa) << ": " << s.size() << " bytes, " << out << " out, block of " << capacity;
+                            }
+                            DisposeHandle(buffer.block);
+                        }
                     }
                 }
             }

@@ -7,6 +7,7 @@
 #include "frame/cpu.h"
 #include "platform/memory_manager.h"
 #include "tests/frame/kernel_sweep.h"
+#include "tests/frame/same_result.h"
 #include "tests/twin_inputs.h"
 #include "transfer/qp_codec.h"
 #include "transfer/url_codec.h"
@@ -108,46 +109,25 @@ TEST(QuotedPrintableFastPath, DecoderMatchesItsTwin) {
     }
 }
 
-struct QpWritten {
-    std::string bytes;
-    bool dead;
-    int32_t requests;
-};
-
-// The block starts as the encoder's does, or small enough to grow anywhere; failAt refuses
-// that request of the Memory Manager, counted from the call (0: none).
-QpWritten QpEncodeWith(QpEncodeBytesForm form, const unsigned char *in, size_t n, int32_t lineLength, int64_t firstBlock,
-                       int32_t failAt = 0) {
+// The block starts as the encoder's does, or small enough to grow anywhere.
+sameresult::Written QpEncodeWith(QpEncodeBytesForm form, const unsigned char *in, size_t n, int32_t lineLength,
+                                 int64_t firstBlock, int32_t failAt) {
     ByteBuffer out;
     EXPECT_TRUE(ByteBufferInitWith(&out, firstBlock, EncodingASCII, BlockGrowth{0, 1024}));
     const int32_t requests = MemRequests();
     MemFailAt(failAt);
     form(in, static_cast<int32_t>(n), lineLength, &out);
     MemFailAt(0);
-    QpWritten w{{}, out.block == nullptr, MemRequests() - requests};
+    sameresult::Written w{{}, out.block == nullptr, MemRequests() - requests};
     if (!w.dead) w.bytes.assign(*out.block, static_cast<size_t>(out.used));
     DisposeHandle(out.block);
     return w;
 }
 
-// The fast form gives the twin's bytes however its block grows. With one of its requests
-// refused it gives them still or nil, and nil only where the twin asked for more storage:
-// a result that fit the first block is given whatever fails.
 ::testing::AssertionResult SameResult(QpEncodeBytesForm fast, const unsigned char *in, size_t n, int32_t lineLength,
                                       int64_t firstBlock) {
-    const QpWritten plain = QpEncodeWith(QpEncodeBytesPlain, in, n, lineLength, firstBlock);
-    const QpWritten whole = QpEncodeWith(fast, in, n, lineLength, firstBlock);
-    if (whole.dead || whole.bytes != plain.bytes) {
-        return ::testing::AssertionFailure() << whole.bytes.size() << " bytes, the twin's " << plain.bytes.size();
-    }
-    for (int32_t failAt = 1; failAt <= whole.requests; ++failAt) {
-        const QpWritten refused = QpEncodeWith(fast, in, n, lineLength, firstBlock, failAt);
-        if (refused.dead ? plain.requests == 0 : refused.bytes != plain.bytes) {
-            return ::testing::AssertionFailure() << "request " << failAt << " refused: "
-                                                 << (refused.dead ? "nil" : "other bytes");
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return sameresult::SameUnderEveryRefusal(QpEncodeWith(QpEncodeBytesPlain, in, n, lineLength, firstBlock, 0),
+                                             [&](int32_t failAt) { return QpEncodeWith(fast, in, n, lineLength, firstBlock, failAt); });
 }
 
 TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinUnderEveryRefusal) {
