@@ -202,27 +202,38 @@ void WriterReserve(TagWriter *w, int64_t used, int64_t need) {
 
 // The replacement, and where it is at most 32 bytes long, a vector of it repeated: each
 // store of the vector writes step bytes of whole replacements and spills the rest of the
-// 32, which the next store or the text overwrites.
+// 32, which the next store or the text overwrites. The vector is laid out when a tag first
+// needs it: a short call often meets none, and laying it out would cost it more than its
+// work.
 struct Replacement {
     const unsigned char *bytes;
     int32_t length;
+    bool ready;
     size_t step;  // 0 when the replacement is longer than 32 bytes
     unsigned char repeated[32];
 
-    Replacement(const unsigned char *r, int32_t n) : bytes(r), length(n), step(0) {
-        if (n <= 0 || n > 32) return;
+    Replacement(const unsigned char *r, int32_t n) : bytes(r), length(n), ready(false), step(0) {}
+
+    size_t Step() {
+        if (!ready) Build();
+        return step;
+    }
+
+    void Build() {
+        ready = true;
+        if (length <= 0 || length > 32) return;
         // A wrapping index: a division per byte would cost more than a short call's work.
         for (size_t k = 0, j = 0; k < sizeof repeated; ++k) {
-            repeated[k] = r[j];
-            if (++j == static_cast<size_t>(n)) j = 0;
+            repeated[k] = bytes[j];
+            if (++j == static_cast<size_t>(length)) j = 0;
         }
-        step = sizeof repeated / static_cast<size_t>(n) * static_cast<size_t>(n);
+        step = sizeof repeated / static_cast<size_t>(length) * static_cast<size_t>(length);
     }
 
     // count copies at to, where spare bytes are writable.
-    void Write(unsigned char *to, uint64_t count, int64_t spare) const {
+    void Write(unsigned char *to, uint64_t count, int64_t spare) {
         const uint64_t total = count * static_cast<uint64_t>(length);
-        if (step != 0 && static_cast<int64_t>(total) + 32 <= spare) {
+        if (Step() != 0 && static_cast<int64_t>(total) + 32 <= spare) {
             for (uint64_t j = 0; j < total; j += step) memcpy(to + j, repeated, 32);
         } else if (length == 1) {
             memset(to, bytes[0], total);
@@ -234,7 +245,7 @@ struct Replacement {
 
 // count copies of the replacement from used on: as many as fit in the room in place, then
 // one through the buffer's append, and on. Gives the end of the output after.
-int64_t WriteReplacements(TagWriter *w, const Replacement &r, int64_t used, uint64_t count) {
+int64_t WriteReplacements(TagWriter *w, Replacement &r, int64_t used, uint64_t count) {
     const uint64_t length = static_cast<uint64_t>(r.length);
     while (count > 0 && w->base != nullptr) {
         const int64_t room = w->end - used;
@@ -284,7 +295,7 @@ inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text
                                                        const unsigned char *replacement, int32_t replacementLength,
                                                        ByteBuffer *buffer) {
     const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
-    const Replacement r(replacement, replacementLength);
+    Replacement r(replacement, replacementLength);
     TagWriter w{buffer, nullptr, 0};
     WriterLock(&w);
     TagScan t{0, buffer->used, 0, nullptr, 0};
@@ -325,7 +336,7 @@ inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text
                 WriterReserve(&w, t.used, static_cast<int64_t>(total) + 32);
                 t.Reload(w);
             }
-            if (r.step != 0 && static_cast<int64_t>(total) + 32 <= t.end - t.used) {
+            if (static_cast<int64_t>(total) + 32 <= t.end - t.used && r.Step() != 0) {
                 unsigned char *to = t.base + t.used;
                 for (uint64_t j = 0; j < total; j += r.step) memcpy(to + j, r.repeated, 32);
                 t.used += static_cast<int64_t>(total);
