@@ -622,6 +622,8 @@ size_t QpCopyPlainByte(const unsigned char *in, size_t i, size_t n, unsigned cha
 // The same a word at a time: words without one of them are stored whole; out never
 // runs ahead of in, so a whole word always fits.
 size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
+    // Text outside ASCII is escape after escape: no run to copy is the common case there.
+    if (i < n && !QpIsPlain(in[i])) return i;
     unsigned char *to = *w;
     while (n - i >= kWordBytes) {
         const Word x = LoadBytes<Word>(in + i);
@@ -641,6 +643,7 @@ size_t QpCopyPlainWord(const unsigned char *in, size_t i, size_t n, unsigned cha
 RBSTRINGS_SSE2_BEGIN
 // The same sixteen bytes at a time; SSE2 is in every x86-64 processor.
 size_t QpCopyPlainSse2(const unsigned char *in, size_t i, size_t n, unsigned char **w) {
+    if (i < n && !QpIsPlain(in[i])) return i;
     const __m128i equals = _mm_set1_epi8('='), cr = _mm_set1_epi8(kCR), lf = _mm_set1_epi8(kLF);
     unsigned char *to = *w;
     while (n - i >= 16) {
