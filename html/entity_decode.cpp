@@ -476,9 +476,17 @@ const Utf16Pass kEntityDecodeAvx2 =
 
 const Utf16Pass &DecodeUnitsFor(Isa isa) { return *KernelsFor(isa).decodeEntities; }
 
+namespace {
+
+// The output never has more units than the input, so the first block never grows; the
+// bytes past the text (the widest step's reach, 128, and the buffer's margin) let the
+// block steps run to its end.
+int64_t DecodeFirstBlock(int64_t bytes) { return bytes + 160; }
+
+}  // namespace
+
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
-// the result is UTF-8. The output never has more units than the input, so the first
-// block never grows.
+// the result is UTF-8.
 extern "C" HostString DecodingFromHTMLQLX(HostString s) {
-    return RunUtf16Pass(s, (*Kernels().decodeEntities));
+    return RunUtf16Pass(s, (*Kernels().decodeEntities), DecodeFirstBlock);
 }

@@ -563,11 +563,18 @@ const Utf16Pass kEntityEncodeAvx2 =
 
 const Utf16Pass &EncodeUnitsFor(Isa isa) { return *KernelsFor(isa).encodeEntities; }
 
+namespace {
+
+// Room for the text, a quarter more for the references of mark-up and English text, and
+// a few dozen references more for a short text; text outside ASCII grows the block.
+int64_t EncodeFirstBlock(int64_t bytes) { return bytes + bytes / 4 + 256; }
+
+}  // namespace
+
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short;
-// the result is UTF-8 that holds only ASCII. The first block has room for the text and a
-// moderate number of references before it must grow.
+// the result is UTF-8 that holds only ASCII.
 extern "C" HostString EncodingToHTMLQLX(HostString s) {
-    return RunUtf16Pass(s, (*Kernels().encodeEntities));
+    return RunUtf16Pass(s, (*Kernels().encodeEntities), EncodeFirstBlock);
 }
 
 namespace {

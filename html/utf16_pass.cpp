@@ -1,13 +1,13 @@
 #include "html/utf16_pass.h"
 
-HostString RunUtf16Pass(HostString s, Utf16Pass pass) {
+HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock) {
     if (s == nullptr) return nullptr;
     HostString u = REALConvertString(s, EncodingUTF16);
     if (u == nullptr) return nullptr;
     int32_t length = HostStringLength(u);
     if (length < 0) length = 0;
     Utf16Buffer buffer;
-    if (!Utf16BufferInit(&buffer, static_cast<int64_t>(length) + 4096)) {
+    if (!Utf16BufferInit(&buffer, firstBlock(length))) {
         REALUnlockString(u);
         return nullptr;
     }

@@ -257,7 +257,11 @@ void Utf16PassWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer
     Utf16WriterClose(&w);
 }
 
+// The first block of a pass's buffer for a text of bytes bytes (in UTF-16). A short text
+// takes a block the C heap serves from its per-thread cache, which is most of the cost
+// of a short call once the block is larger than the text needs.
+using Utf16FirstBlock = int64_t (*)(int64_t bytes);
+
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short.
-// The buffer starts at the text's byte length plus 4096 bytes; the converted copy is
-// released on every path.
-HostString RunUtf16Pass(HostString s, Utf16Pass pass);
+// The buffer starts at firstBlock's size; the converted copy is released on every path.
+HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock);
