@@ -116,21 +116,19 @@ void Readers(const std::string &text, uint32_t tag, const std::string &replaceme
     devhost::Release(s);
 }
 
-// The units written and the Memory Manager requests made, from a first block small enough
-// to grow or as large as the coders' own.
+// The units written, from a first block small enough to grow or as large as the coders'
+// own: the fast forms are held to their twins' results, not to their requests.
 struct Written {
     std::vector<uint16_t> units;
-    int32_t requests;
-    int32_t lastAsked;
+    bool dead;
 };
 
 Written Pass(Utf16Pass pass, const std::string &bytes, int32_t firstBlock) {
     Utf16Buffer buffer;
     fuzz::Check(Utf16BufferInit(&buffer, firstBlock), "a small first block");
-    const int32_t requests = MemRequests();
     const auto *units = reinterpret_cast<const unsigned char *>(bytes.data());
     pass(units, static_cast<int32_t>(bytes.size() / 2), &buffer);
-    Written w{{}, MemRequests() - requests, MemLastAskedSize()};
+    Written w{{}, buffer.block == nullptr};
     if (buffer.block != nullptr) {
         for (int32_t k = 0; k < buffer.count; ++k) w.units.push_back(UnitAt(reinterpret_cast<unsigned char *>(*buffer.block), k));
     }
@@ -148,9 +146,8 @@ void Passes(const std::string &bytes, int32_t firstBlock) {
         for (const auto &t : twins) {
             const Written plain = Pass(t.plain, bytes, firstBlock);
             const Written fast = Pass(t.fast, bytes, firstBlock);
+            fuzz::Check(!fast.dead && !plain.dead, "an entity pass gives its units where memory lasts");
             fuzz::Check(fast.units == plain.units, "an entity pass writes the units of its plain twin");
-            fuzz::Check(fast.requests == plain.requests && fast.lastAsked == plain.lastAsked,
-                        "an entity pass grows as its plain twin");
         }
     }
 }

@@ -388,7 +388,7 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
         // has no more units than its text, still fits; out is where unit i goes.
         size_t end = n - kStretchTail;
         if (end > start + kStretchUnits) end = start + kStretchUnits;
-        const int64_t room = (w->unitEnd - (out - w->at) - kStretchReach) / 2 + static_cast<int64_t>(i);
+        const int64_t room = (w->limit - (out - w->at) - kStretchReach) / 2 + static_cast<int64_t>(i);
         if (room <= static_cast<int64_t>(start)) break;
         if (static_cast<int64_t>(end) > room) end = static_cast<size_t>(room);
         // Every '&' of the stretch, in order: eight places written for each window, as

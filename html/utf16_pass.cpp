@@ -15,3 +15,11 @@ HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock
     REALUnlockString(u);
     return Utf16BufferFinish(&buffer);
 }
+
+bool Utf16WriterGrow(Utf16Writer *w, int64_t end) {
+    Utf16WriterUnlock(w);
+    Utf16Buffer *b = w->buffer;
+    if (!GrowBlock(&b->block, &b->capacity, end, BlockGrowth{0, 0})) b->count = 0;
+    Utf16WriterLock(w);
+    return w->at != nullptr;
+}

@@ -22,7 +22,7 @@ inline uint16_t UnitAt(const unsigned char *data, int32_t i) {
 // The entity encoder and decoder, each as a plain pass that states its behaviour a unit
 // at a time through the buffer's appends, and as fast forms that find the next unit that
 // needs work with a word or vector scan and copy the run before it whole. Every form
-// writes the same units and makes the same Memory Manager requests.
+// writes the same units, and fails only where the storage those units need cannot be had.
 void EncodeUnitsPlain(const unsigned char *units, int32_t count, Utf16Buffer *out);
 void DecodeUnitsPlain(const unsigned char *units, int32_t count, Utf16Buffer *out);
 // The fastest form at or below isa; the plain pass for Isa::Plain.
@@ -39,35 +39,26 @@ extern const Utf16Pass kEntityDecodeSse2, kEntityDecodeAvx2;
 #endif
 
 // Writing straight into a Utf16Buffer's block, which stays locked from one growth to the
-// next rather than for each append. The block grows exactly where the buffer's own
-// appends would grow it, since every write that does not fit goes through them: a unit
-// needs the buffer's margin of 8 bytes past it, a reference of '&', a name and ';' a
-// margin of 4 (its '&' and ';' are counted in the name's margin). Once the buffer is
-// dead, at is nil and nothing more is written.
+// next rather than for each append. A write that does not fit grows the block to what
+// the text needs with it, and no more: where that much cannot be had the buffer is dead
+// (the Memory Manager's own growth leaves room ahead). Once the buffer is dead, at is nil
+// and nothing more is written.
 struct Utf16Writer {
     Utf16Buffer *buffer;
-    unsigned char *at;      // the block's bytes while locked, or nil
-    int64_t unitEnd;        // the largest end, in bytes, that a unit may write to unaided
-    int64_t referenceEnd;   // the same for a reference
+    unsigned char *at;  // the block's bytes while locked, or nil
+    int64_t limit;      // the bytes the block holds, which any write may reach; -1 when dead
 };
-
-// The end a write may reach before the buffer must grow.
-inline int64_t Utf16WriterLimit(int32_t capacity, int32_t margin) { return BlockRoom(capacity, 0, BlockGrowth{margin, 0}); }
 
 inline void Utf16WriterLock(Utf16Writer *w) {
     Utf16Buffer *b = w->buffer;
     if (b->block == nullptr) {
-        // Every write of a dead buffer then takes the path of the buffer's appends, which
-        // ignore it.
         w->at = nullptr;
-        w->unitEnd = -1;
-        w->referenceEnd = -1;
+        w->limit = -1;
         return;
     }
     HLock(b->block);
     w->at = reinterpret_cast<unsigned char *>(*b->block);
-    w->unitEnd = Utf16WriterLimit(b->capacity, 8);
-    w->referenceEnd = Utf16WriterLimit(b->capacity, 4);
+    w->limit = b->capacity;
 }
 
 inline void Utf16WriterUnlock(Utf16Writer *w) {
@@ -81,41 +72,26 @@ inline void Utf16WriterOpen(Utf16Writer *w, Utf16Buffer *buffer) {
 
 inline void Utf16WriterClose(Utf16Writer *w) { Utf16WriterUnlock(w); }
 
-// A write that may not fit: the buffer's own append does it, growing the block unlocked.
-inline void Utf16WriterAppendUnit(Utf16Writer *w, uint16_t unit) {
-    Utf16WriterUnlock(w);
-    Utf16BufferAppendUnit(w->buffer, unit);
-    Utf16WriterLock(w);
-}
+// Grows the block, unlocked, so that the text may reach end bytes; false when the buffer
+// is dead, or dies of it.
+bool Utf16WriterGrow(Utf16Writer *w, int64_t end);
 
 inline void Utf16WriterUnit(Utf16Writer *w, uint16_t unit) {
     Utf16Buffer *b = w->buffer;
     const int64_t end = 2 * static_cast<int64_t>(b->count);
-    if (end + 2 <= w->unitEnd) {
-        memcpy(w->at + end, &unit, 2);
-        ++b->count;
-    } else {
-        Utf16WriterAppendUnit(w, unit);
-    }
+    if (end + 2 > w->limit && !Utf16WriterGrow(w, end + 2)) return;
+    memcpy(w->at + end, &unit, 2);
+    ++b->count;
 }
 
-// n units read from units, unaligned: what fits is copied whole, and the unit that would
-// not fit goes through the buffer's append, as it would have one unit at a time.
+// n units read from units, unaligned.
 inline void Utf16WriterUnits(Utf16Writer *w, const unsigned char *units, size_t n) {
     Utf16Buffer *b = w->buffer;
-    while (n > 0 && w->at != nullptr) {
-        const int64_t end = 2 * static_cast<int64_t>(b->count);
-        const int64_t room = (w->unitEnd - end) / 2;
-        const size_t take = room <= 0 ? 0 : static_cast<uint64_t>(room) < n ? static_cast<size_t>(room) : n;
-        memcpy(w->at + end, units, 2 * take);
-        b->count += static_cast<int32_t>(take);
-        units += 2 * take;
-        n -= take;
-        if (n == 0) return;
-        Utf16WriterAppendUnit(w, UnitAt(units, 0));
-        units += 2;
-        --n;
-    }
+    const int64_t end = 2 * static_cast<int64_t>(b->count);
+    const int64_t needed = end + 2 * static_cast<int64_t>(n);
+    if (needed > w->limit && !Utf16WriterGrow(w, needed)) return;
+    memcpy(w->at + end, units, 2 * n);
+    b->count += static_cast<int32_t>(n);
 }
 
 // Where a reference of up to ten units may be written straight away, at the end of the
@@ -123,29 +99,22 @@ inline void Utf16WriterUnits(Utf16Writer *w, const unsigned char *units, size_t 
 // counts the units written there.
 inline unsigned char *Utf16WriterRoomForReference(Utf16Writer *w) {
     const int64_t end = 2 * static_cast<int64_t>(w->buffer->count);
-    return end + 20 <= w->referenceEnd ? w->at + end : nullptr;
+    return end + 20 <= w->limit ? w->at + end : nullptr;
 }
 
 inline void Utf16WriterWrote(Utf16Writer *w, int32_t units) { w->buffer->count += units; }
 
-// A reference of count units: '&', its name or '#' and digits, ';'. Where ten units more
-// fit, all ten are stored, which compiles to a few fixed moves; the extra units lie past
-// the end and are overwritten or never read.
+// A reference of count units (at most ten): '&', its name or '#' and digits, ';'. Where
+// ten units more fit, all ten are stored, which compiles to a few fixed moves; the extra
+// units lie past the end and are overwritten or never read.
 inline void Utf16WriterReference(Utf16Writer *w, const uint16_t *units, int32_t count) {
     Utf16Buffer *b = w->buffer;
     const int64_t end = 2 * static_cast<int64_t>(b->count);
-    if (end + 20 <= w->referenceEnd) {
+    if (end + 20 <= w->limit) {
         memcpy(w->at + end, units, 20);
-    } else if (end + 2 * count <= w->referenceEnd) {
-        memcpy(w->at + end, units, 2 * static_cast<size_t>(count));
     } else {
-        char name[10];
-        for (int32_t k = 1; k + 1 < count; ++k) name[k - 1] = static_cast<char>(units[k]);
-        name[count - 2] = '\0';
-        Utf16WriterUnlock(w);
-        Utf16BufferAppendEntity(b, name);
-        Utf16WriterLock(w);
-        return;
+        if (end + 2 * count > w->limit && !Utf16WriterGrow(w, end + 2 * count)) return;
+        memcpy(w->at + end, units, 2 * static_cast<size_t>(count));
     }
     b->count += count;
 }
@@ -167,7 +136,7 @@ template <uint32_t (*Marks)(__m128i), size_t (*Scan)(const unsigned char *, size
 size_t CopyRunSse2With(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     Utf16Buffer *b = w->buffer;
     int64_t end = 2 * static_cast<int64_t>(b->count);
-    for (; i + 8 <= n && end + 16 <= w->unitEnd; i += 8, end += 16) {
+    for (; i + 8 <= n && end + 16 <= w->limit; i += 8, end += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(w->at + end), x);
         const uint32_t m = Marks(x);
@@ -197,10 +166,10 @@ struct NoWholeBlocks {
 template <uint32_t (*Marks)(__m128i), size_t kUnits, int64_t kReach, typename Step, typename Whole = NoWholeBlocks>
 size_t Utf16BlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w, Step step,
                        Whole whole = Whole()) {
-    if (n < kUnits) return i;
+    if (n < kUnits || w->limit < kReach) return i;
     unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
     unsigned char *out = begin;
-    const unsigned char *const last = w->at + (w->unitEnd - kReach);  // the last start with room
+    const unsigned char *const last = w->at + (w->limit - kReach);  // the last start with room
     const size_t lastBase = n - kUnits;
     while (i <= lastBase && out <= last) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
@@ -238,7 +207,7 @@ inline size_t NoBlocks(const unsigned char *, size_t i, size_t, Utf16Writer *) {
 // into the buffer's room and gives where it stopped (near the end of the text, or where
 // the buffer may have to grow); CopyRun copies each run that needs no work and gives
 // where it ends; Work takes what ends it and gives where the next run starts. The runs
-// and their work go through the buffer's appends wherever a write would not fit.
+// and their work grow the block wherever a write would not fit.
 template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>

@@ -2,8 +2,8 @@
 // write them whole; their unit-by-unit twins state the behaviour. Over random text of
 // every small length, at every alignment of the units and with first blocks small enough
 // to grow anywhere, and over plain runs with one unit that needs work at every position,
-// each form writes the same units as the twin and asks the Memory Manager for the same
-// sizes.
+// each form writes the same units as the twin; where memory runs out, each form gives
+// nothing or all of them.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -27,16 +27,21 @@ const uint16_t kAlphabet[] = {'a', 'l', 't', 'g', 'm', 'p', 'q', 'u', 'o', 'x', 
 struct Written {
     std::vector<uint16_t> units;
     bool dead;
-    int32_t requests;
-    int32_t lastAsked;
+    int32_t requests;  // made by the pass, after the first block
 };
 
-Written RunPass(Utf16Pass pass, const unsigned char *data, int32_t n, int32_t firstBlock) {
+// failAt: the request of the pass that the Memory Manager refuses, 0 for none.
+Written RunPass(Utf16Pass pass, const unsigned char *data, int32_t n, int32_t firstBlock, int32_t failAt = 0) {
     Utf16Buffer buffer;
     EXPECT_TRUE(Utf16BufferInit(&buffer, firstBlock));
     const int32_t requests = MemRequests();
+    MemFailAt(failAt);
     pass(data, n, &buffer);
-    Written w{{}, buffer.block == nullptr, MemRequests() - requests, MemLastAskedSize()};
+    MemFailAt(0);
+    Written w{{}, buffer.block == nullptr, MemRequests() - requests};
+    if (w.dead) {
+        EXPECT_EQ(buffer.count, 0);
+    }
     for (int32_t k = 0; !w.dead && k < buffer.count; ++k) w.units.push_back(UnitAt(reinterpret_cast<unsigned char *>(*buffer.block), k));
     DisposeHandle(buffer.block);
     return w;
@@ -69,10 +74,10 @@ std::vector<Twins> AllTwins() {
 bool SameAsTwin(const Twins &t, const unsigned char *data, int32_t n, int32_t firstBlock) {
     const Written plain = RunPass(t.plain, data, n, firstBlock);
     const Written fast = RunPass(t.fast, data, n, firstBlock);
+    EXPECT_FALSE(plain.dead);
+    EXPECT_FALSE(fast.dead);
     EXPECT_EQ(fast.units, plain.units);
-    EXPECT_EQ(fast.requests, plain.requests);
-    EXPECT_EQ(fast.lastAsked, plain.lastAsked);
-    return fast.units == plain.units && fast.requests == plain.requests && fast.lastAsked == plain.lastAsked;
+    return !fast.dead && fast.units == plain.units;
 }
 
 }  // namespace
@@ -144,19 +149,32 @@ TEST(EntityPasses, FastFormsFindEveryUnitThatNeedsWork) {
     EXPECT_EQ(MemLiveBlocks(), 0);
 }
 
-TEST(EntityPasses, FastFormsDropEverythingWhenTheBlockCannotGrow) {
-    const unsigned char text[] = {'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0, 'f', 0};
+// Each form grows its block in its own steps, so each is refused at each of its own
+// requests in turn: it gives the whole text or nothing, the block thrown away.
+TEST(EntityPasses, AtEveryFailurePointEachFormGivesAllOrNothing) {
+    std::mt19937 random(97531);
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet / sizeof kAlphabet[0] - 1);
     for (const Twins &t : AllTwins()) {
         SCOPED_TRACE(t.name);
-        const Utf16Pass pass = t.fast;
-        Utf16Buffer buffer;
-        ASSERT_TRUE(Utf16BufferInit(&buffer, 12));  // two units fit with the margin
-        MemFailAt(1);
-        pass(text, 6, &buffer);
-        MemFailAt(0);
-        EXPECT_EQ(buffer.block, nullptr);
-        EXPECT_EQ(buffer.count, 0);
-        EXPECT_EQ(MemLiveBlocks(), 0);
+        for (int32_t n : {1, 6, 40, 300, 3000}) {
+            std::vector<uint16_t> units(static_cast<size_t>(n));
+            for (uint16_t &unit : units) unit = random() % 2 == 0 ? kAlphabet[pick(random)] : 'a';
+            const auto *data = reinterpret_cast<const unsigned char *>(units.data());
+            for (int32_t firstBlock : {0, 12, n}) {
+                const Written whole = RunPass(t.plain, data, n, firstBlock);
+                ASSERT_FALSE(whole.dead);
+                for (const Utf16Pass pass : {t.plain, t.fast}) {
+                    const int32_t requests = RunPass(pass, data, n, firstBlock).requests;
+                    for (int32_t failAt = 1; failAt <= requests; ++failAt) {
+                        const Written w = RunPass(pass, data, n, firstBlock, failAt);
+                        EXPECT_TRUE(w.dead || w.units == whole.units)
+                            << "n=" << n << " first block=" << firstBlock << " refused=" << failAt
+                            << (pass == t.plain ? " plain" : " fast");
+                        EXPECT_EQ(MemLiveBlocks(), 0);
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -184,8 +202,6 @@ TEST(EntityPasses, FastEncodersWriteEveryUnitAndPairAsTheTwin) {
         const Written fast = RunPass(EncodeUnitsFor(isa), data, n, 2 * n + 4096);
         ASSERT_EQ(fast.units.size(), plain.units.size());
         EXPECT_TRUE(fast.units == plain.units);
-        EXPECT_EQ(fast.requests, plain.requests);
-        EXPECT_EQ(fast.lastAsked, plain.lastAsked);
     }
     EXPECT_EQ(MemLiveBlocks(), 0);
 }
