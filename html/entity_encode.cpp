@@ -36,32 +36,33 @@ void AppendDecimalReference(Utf16Buffer *buffer, uint32_t value) {
     Utf16BufferAppendEntity(buffer, name);
 }
 
+// The value of the decimal reference for unit i, c: the code point of the pair c begins
+// where a low surrogate follows within the n units, else c itself. *next gets the first
+// unit after it.
+inline uint32_t ReferenceValue(const unsigned char *data, size_t n, size_t i, uint32_t c, size_t *next) {
+    *next = i + 1;
+    if (!IsHighSurrogate(c) || i + 1 >= n) return c;
+    const uint32_t low = UnitAt(data, static_cast<int32_t>(i + 1));
+    if (!IsLowSurrogate(low)) return c;
+    *next = i + 2;
+    return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // Writes unit i, or the surrogate pair that starts there, and gives the number of units
-// taken. The first rule that applies decides: the apostrophe as '&#39;' (HTML 4.01 has no
-// "apos"), a named character by its name, the rest of ASCII unchanged (control
-// characters too), everything else as a decimal reference. A surrogate pair is one
-// reference of its code point, since HTML reads a reference to a surrogate as U+FFFD; a
-// lone surrogate has no code point of its own and gets the reference of its unit's value,
-// which at least the decoder here reads back.
+// taken: its fixed text where the encoder's rules give it one, else a decimal reference.
+// A surrogate pair is one reference of its code point, since HTML reads a reference to a
+// surrogate as U+FFFD; a lone surrogate has no code point of its own and gets the
+// reference of its unit's value, which at least the decoder here reads back.
 int32_t EncodeUnitAt(const unsigned char *data, int32_t n, int32_t i, Utf16Buffer *buffer) {
-    uint32_t c = UnitAt(data, i);
-    if (c == 0x0027) {
-        Utf16BufferAppendEntity(buffer, "#39");
+    const uint32_t c = UnitAt(data, i);
+    const HtmlEntityUnits text = HtmlEncoderText(c);
+    if (text.count > 0) {
+        for (int32_t k = 0; k < text.count; ++k) Utf16BufferAppendUnit(buffer, text.units[k]);
         return 1;
     }
-    const HtmlEntity *row = HtmlEntityByCode(c);
-    if (row != nullptr) {
-        Utf16BufferAppendEntity(buffer, row->name);
-    } else if (c < 0x80) {
-        Utf16BufferAppendUnit(buffer, static_cast<uint16_t>(c));
-    } else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(UnitAt(data, i + 1))) {
-        uint32_t low = UnitAt(data, i + 1);
-        AppendDecimalReference(buffer, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-        return 2;
-    } else {
-        AppendDecimalReference(buffer, c);
-    }
-    return 1;
+    size_t next;
+    AppendDecimalReference(buffer, ReferenceValue(data, static_cast<size_t>(n), static_cast<size_t>(i), c, &next));
+    return static_cast<int32_t>(next) - i;
 }
 
 }  // namespace
@@ -73,21 +74,9 @@ void EncodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer)
 namespace {
 
 // ---- The fast forms ---------------------------------------------------------------------
-// The units that the rules above write as themselves: ASCII but the apostrophe and the
-// characters with a name.
-struct AsciiSet {
-    bool has[0x80];
-};
-
-constexpr AsciiSet MakeStaysAsItIs() {
-    AsciiSet set{};
-    for (int c = 0; c < 0x80; ++c) set.has[c] = c != '"' && c != '&' && c != '\'' && c != '<' && c != '>';
-    return set;
-}
-
-constexpr AsciiSet kStaysAsItIs = MakeStaysAsItIs();
-
-inline bool StaysAsItIs(uint32_t c) { return c < 0x80 && kStaysAsItIs.has[c]; }
+// The word and vector tests below mark exactly the units outside HtmlEncoderStays: ASCII
+// but '"', '&', ''', '<' and '>'.
+inline bool StaysAsItIs(uint32_t c) { return c < 0x80 && HtmlEncoderStays.has[c]; }
 
 // Scans give the first unit from i on that does not stay as it is, or n.
 size_t ScanPlain(const unsigned char *data, size_t i, size_t n) {
@@ -180,45 +169,39 @@ inline int32_t PutDecimalReference(uint32_t value, unsigned char *to) {
     return digits + 3;
 }
 
-constexpr uint16_t kApostrophe[10] = {'&', '#', '3', '9', ';'};
-
-// The value of the reference the fast forms write for unit i, c: the code point of the
-// pair c begins where a low surrogate follows within the n units, else c itself, as the
-// plain rules say. *next gets the first unit after it.
-inline uint32_t ReferenceValue(const unsigned char *data, size_t n, size_t i, uint32_t c, size_t *next) {
-    *next = i + 1;
-    if (!IsHighSurrogate(c) || i + 1 >= n) return c;
-    const uint32_t low = UnitAt(data, static_cast<int32_t>(i + 1));
-    if (!IsLowSurrogate(low)) return c;
-    *next = i + 2;
-    return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+// Writes what unit at, one that does not stay as it is, becomes at out (room for ten
+// units), moves out past it and gives the first unit after what it took: its fixed text
+// by its row (every ASCII unit that needs work has one), or a decimal reference, which
+// PutDecimal writes.
+template <int32_t (*PutDecimal)(uint32_t, unsigned char *)>
+inline size_t PutReferenceAt(const unsigned char *data, size_t n, size_t at, unsigned char *&out) {
+    const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
+    const uint8_t row = HtmlEncoderRowOf(c);
+    if (row != 0) {
+        const HtmlEntityUnits &reference = HtmlEncoderReferences.of[row];
+        memcpy(out, reference.units, 20);
+        out += 2 * reference.count;
+        return at + 1;
+    }
+    size_t next;
+    const uint32_t value = ReferenceValue(data, n, at, c, &next);
+    out += 2 * PutDecimal(value, out);
+    return next;
 }
 
-// EncodeUnitAt through the writer, with the same rules and quick look-ups.
+// PutReferenceAt through the writer: straight into the block where ten units fit, else
+// through a reference built aside.
 inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
-    const uint32_t c = UnitAt(data, static_cast<int32_t>(i));
-    if (c == 0x0027) {
-        Utf16WriterReference(w, kApostrophe, 5);
-        return 1;
-    }
-    const HtmlEntity *row = HtmlEntityByCodeQuick(c);
-    if (row != nullptr) {
-        const HtmlEntityUnits &reference = HtmlEntityUnitsOf(row);
-        Utf16WriterReference(w, reference.units, reference.count);
-        return 1;
-    }
-    if (c < 0x80) {
-        Utf16WriterUnit(w, static_cast<uint16_t>(c));
-        return 1;
-    }
-    uint16_t units[10];
-    size_t next;
-    const uint32_t value = ReferenceValue(data, n, i, c, &next);
-    unsigned char *to = Utf16WriterRoomForReference(w);
-    if (to != nullptr) {
-        Utf16WriterWrote(w, PutDecimalReference(value, to));
+    uint16_t aside[10];
+    unsigned char *const room = Utf16WriterRoomForReference(w);
+    unsigned char *const to = room != nullptr ? room : reinterpret_cast<unsigned char *>(aside);
+    unsigned char *out = to;
+    const size_t next = PutReferenceAt<PutDecimalReference>(data, n, i, out);
+    const auto count = static_cast<int32_t>((out - to) / 2);
+    if (room != nullptr) {
+        Utf16WriterWrote(w, count);
     } else {
-        Utf16WriterReference(w, units, PutDecimalReference(value, reinterpret_cast<unsigned char *>(units)));
+        Utf16WriterReference(w, aside, count);
     }
     return next - i;
 }
@@ -510,18 +493,7 @@ constexpr size_t kBlockUnits = 17;
 template <BlocksEnd (*WholeBlocks)(const unsigned char *, size_t, size_t, const unsigned char *, unsigned char *)>
 inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     const auto step = [data, n](size_t at, unsigned char *&out) {
-        const uint32_t c = UnitAt(data, static_cast<int32_t>(at));
-        const uint8_t row = HtmlEntityPages.rows[HtmlEntityPages.page[c >> 8]][c & 0xFF];
-        if (row != 0) {
-            const HtmlEntityUnits &reference = HtmlEncoderReferences.of[row];
-            memcpy(out, reference.units, 20);
-            out += 2 * reference.count;
-            return at + 1;
-        }
-        size_t next;
-        const uint32_t value = ReferenceValue(data, n, at, c, &next);
-        out += 2 * PutDecimalReferenceSse2(value, out);
-        return next;
+        return PutReferenceAt<PutDecimalReferenceSse2>(data, n, at, out);
     };
     const auto whole = [data](__m128i x, uint32_t marks, size_t &i, unsigned char *&out, size_t lastBase,
                               const unsigned char *last) {

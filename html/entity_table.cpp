@@ -260,38 +260,53 @@ constexpr HtmlEntityUnitsTable ReferencesAsUnits() {
     return table;
 }
 
-constexpr HtmlEncoderUnitsTable EncoderReferences(const HtmlEntityUnitsTable &references) {
-    HtmlEncoderUnitsTable table{};
-    for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
-        HtmlEntityUnits &u = table.of[i + 1];
-        u = references.of[i];
-        if (HtmlEntityTable[i].code == '\'') {
-            const char16_t byNumber[] = u"&#39;";
-            for (int32_t k = 0; k < 10; ++k) u.units[k] = k < 5 ? byNumber[k] : 0;
-            u.count = 5;
-        }
+// The encoder's rules, the one statement of them that every form uses: the first rule
+// that applies decides. The apostrophe as '&#39;' (HTML 4.01 has no "apos"), a named
+// character by its name, the rest of ASCII unchanged (control characters too). Every
+// other code has no fixed text (count 0) and goes as a decimal reference.
+constexpr HtmlEntityUnits EncoderTextOf(uint32_t c, const HtmlCodePages &pages, const HtmlEntityUnitsTable &references) {
+    HtmlEntityUnits u{};
+    const uint8_t row = c <= 0xFFFF ? pages.rows[pages.page[c >> 8]][c & 0xFF] : 0;
+    if (c == '\'') {
+        const char16_t byNumber[] = u"&#39;";
+        for (int32_t k = 0; k < 5; ++k) u.units[k] = byNumber[k];
+        u.count = 5;
+    } else if (row != 0) {
+        u = references.of[row - 1];
+    } else if (c < 0x80) {
+        u.units[0] = static_cast<uint16_t>(c);
+        u.count = 1;
     }
+    return u;
+}
+
+constexpr HtmlEncoderUnitsTable EncoderReferences(const HtmlCodePages &pages, const HtmlEntityUnitsTable &references) {
+    HtmlEncoderUnitsTable table{};
+    for (int32_t i = 0; i < kHtmlEntityCount; ++i) table.of[i + 1] = EncoderTextOf(HtmlEntityTable[i].code, pages, references);
     return table;
 }
 
-constexpr HtmlEncoderTextTable TextsByUnit(const HtmlCodePages &pages, const HtmlEncoderUnitsTable &references) {
+constexpr HtmlEncoderTextTable TextsByUnit(const HtmlCodePages &pages, const HtmlEntityUnitsTable &references) {
     HtmlEncoderTextTable table{};
     int32_t places = 1;
-    for (uint32_t c = 0; c < 0x80; ++c) {
-        if (pages.rows[pages.page[0]][c] != 0) continue;
+    for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+        const HtmlEntityUnits u = EncoderTextOf(c, pages, references);
+        if (u.count == 0) continue;
         table.at[c] = static_cast<uint16_t>(16 * places);
-        table.text[places][0] = static_cast<unsigned char>(c);
-        table.text[places][15] = 1;
-        ++places;
-    }
-    for (int32_t i = 0; i < kHtmlEntityCount; ++i) {
-        const HtmlEntityUnits &u = references.of[i + 1];
-        table.at[HtmlEntityTable[i].code] = static_cast<uint16_t>(16 * places);
         for (int32_t k = 0; k < u.count; ++k) table.text[places][k] = static_cast<unsigned char>(u.units[k]);
         table.text[places][15] = static_cast<unsigned char>(u.count);
         ++places;
     }
     return table;
+}
+
+constexpr HtmlEncoderAsciiSet StaysAsItIs(const HtmlCodePages &pages, const HtmlEntityUnitsTable &references) {
+    HtmlEncoderAsciiSet set{};
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        const HtmlEntityUnits u = EncoderTextOf(c, pages, references);
+        set.has[c] = u.count == 1 && u.units[0] == c;
+    }
+    return set;
 }
 
 constexpr int32_t CountTexts(const HtmlEncoderTextTable &table) {
@@ -304,10 +319,11 @@ constexpr int32_t CountTexts(const HtmlEncoderTextTable &table) {
 
 constexpr HtmlCodePages HtmlEntityPages = RowsByPage();
 constexpr HtmlEntityUnitsTable HtmlEntityReferences = ReferencesAsUnits();
-constexpr HtmlEncoderUnitsTable HtmlEncoderReferences = EncoderReferences(HtmlEntityReferences);
+constexpr HtmlEncoderUnitsTable HtmlEncoderReferences = EncoderReferences(HtmlEntityPages, HtmlEntityReferences);
+constexpr HtmlEncoderAsciiSet HtmlEncoderStays = StaysAsItIs(HtmlEntityPages, HtmlEntityReferences);
 constexpr HtmlNameHash HtmlEntityNames = HashNames();
 static_assert(NamesHaveSlotsOfTheirOwn(HtmlEntityNames), "the multiplier leaves no two names in one slot");
-constexpr HtmlEncoderTextTable HtmlEncoderTexts = TextsByUnit(HtmlEntityPages, HtmlEncoderReferences);
+constexpr HtmlEncoderTextTable HtmlEncoderTexts = TextsByUnit(HtmlEntityPages, HtmlEntityReferences);
 static_assert(CountTexts(HtmlEncoderTexts) == kHtmlEncoderTexts - 1, "a text for each ASCII unit and each name");
 
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
@@ -320,3 +336,5 @@ const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
     }
     return HtmlEntityByKey(key);
 }
+
+HtmlEntityUnits HtmlEncoderText(uint32_t code) { return EncoderTextOf(code, HtmlEntityPages, HtmlEntityReferences); }

@@ -54,13 +54,30 @@ struct HtmlEntityUnitsTable {
 };
 extern const HtmlEntityUnitsTable HtmlEntityReferences;
 
-// What the encoder writes for each row plus 1, as the code pages give it: the row's
-// reference, but '&#39;' for the apostrophe, which HTML 4.01 does not name. Place 0 is no
-// row.
+// The entity encoder's rules, in the one place every form of it takes them from: the
+// fixed text the encoder writes for code, or a count of 0 for a code written as a decimal
+// reference (of its own value, or of the code point of the surrogate pair it begins).
+// The tables below are built from the same rules.
+HtmlEntityUnits HtmlEncoderText(uint32_t code);
+
+// What the encoder writes for each row plus 1, as the code pages give it: its fixed text,
+// the row's reference but for the apostrophe's. Place 0 is no row.
 struct HtmlEncoderUnitsTable {
     HtmlEntityUnits of[kHtmlEntityCount + 1];
 };
 extern const HtmlEncoderUnitsTable HtmlEncoderReferences;
+
+// The row plus 1 of the named code, 0 for any other: the place of its text in
+// HtmlEncoderReferences.
+inline uint8_t HtmlEncoderRowOf(uint32_t code) {
+    return code <= 0xFFFF ? HtmlEntityPages.rows[HtmlEntityPages.page[code >> 8]][code & 0xFF] : 0;
+}
+
+// The ASCII codes the encoder writes as themselves, which the fast forms' scans pass over.
+struct HtmlEncoderAsciiSet {
+    bool has[0x80];
+};
+extern const HtmlEncoderAsciiSet HtmlEncoderStays;
 
 // What the encoder's whole-block form writes for each code unit with a fixed text, as
 // ASCII bytes: every ASCII unit (itself, or its reference) and every named character
