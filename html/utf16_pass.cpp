@@ -4,8 +4,11 @@ HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock
     if (s == nullptr) return nullptr;
     HostString u = REALConvertString(s, EncodingUTF16);
     if (u == nullptr) return nullptr;
-    int32_t length = HostStringLength(u);
-    if (length < 0) length = 0;
+    const int32_t length = HostStringLength(u);
+    if (length < 2) {  // no unit: the result is empty, which the host gets as nil
+        REALUnlockString(u);
+        return nullptr;
+    }
     Utf16Buffer buffer;
     if (!Utf16BufferInit(&buffer, firstBlock(length))) {
         REALUnlockString(u);

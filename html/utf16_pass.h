@@ -212,7 +212,8 @@ template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *
           size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
 void Utf16PassWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    if (count <= 0) return;  // no lock for text that has no unit
+    const auto n = static_cast<size_t>(count);
     Utf16Writer w;
     Utf16WriterOpen(&w, buffer);
     size_t i = 0;
