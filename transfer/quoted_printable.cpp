@@ -463,8 +463,11 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
         const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable), isTab);
         const unsigned within = (1u << count) - 1;
         const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
-        if ((escapes & within) == 0) {
-            // Plain text is better copied whole by the caller, and a line break is its.
+        // A line break of the input is written here too, so that a line of text outside
+        // ASCII does not go back to the caller's step at its end.
+        const bool hardBreak = count < 16 && (in[i + count] == kCR || in[i + count] == kLF);
+        if ((escapes & within) == 0 && !hardBreak) {
+            // Plain text is better copied whole by the caller.
             out->used = static_cast<int32_t>(w - f->at);
             f->line.column = column;
             return i;
@@ -497,7 +500,17 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
         w += ends[count] + (broken ? 3 : 0);
         column = (broken ? 0 : column) + ends[count] - (broken ? ends[soft] : 0);
         i += count;
-        if (count < 16) break;
+        if (count < 16) {
+            // The window stopped at a space or tab before a line break, which the caller
+            // escapes, or at the break itself; its other half is taken with it. The 16
+            // bytes ahead are the input's, so both lie within it.
+            if (!hardBreak) break;
+            memcpy(w, "\r\n", 2);
+            w += 2;
+            column = 0;
+            const unsigned char partner = in[i] == kCR ? kLF : kCR;
+            i += in[i + 1] == partner ? 2 : 1;
+        }
     }
     out->used = static_cast<int32_t>(w - f->at);
     f->line.column = column;

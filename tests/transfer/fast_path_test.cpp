@@ -167,6 +167,11 @@ TEST(QuotedPrintableFastPath, EncoderMatchesItsTwinAcrossLongRuns) {
         while (scripts.size() < n) scripts += "\xCE\xB1\xCE\xB2\xCE\xB3 \xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C caf\xC3\xA9, ";
         inputs.push_back(scripts + ".\n" + scripts);
     }
+    // Line breaks of every kind amid escapes, at every place in a window and after it.
+    std::string lines;
+    const char *const breaks[] = {"\n", "\r\n", "\n\r", "\r\r", "\n\n", " \n", "\t\r\n"};
+    for (size_t k = 0; k < 140; ++k) lines += std::string(k % 20, '\xE9') + breaks[k % 7] + "\xC3" + std::string(k % 3, 'a');
+    inputs.push_back(lines);
     for (Isa isa : ksweep::FastIsas()) {
         SCOPED_TRACE(IsaName(isa));
         const QpEncodeBytesForm fast = QpEncodeBytesFor(isa);
