@@ -432,6 +432,76 @@ RBSTRINGS_TARGET_AVX2 inline void QpPutQuarter(unsigned char *w, __m128i withEqu
                      _mm_shuffle_epi8(quad, _mm_loadu_si128(reinterpret_cast<const __m128i *>(control + cut))));
 }
 
+// One window of QpPutMixedAvx2: the groups of up to avail bytes at at, of which 17 can
+// be read, written at w; the bytes it took, none where the caller is to go on, and
+// whether the next window may follow.
+RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) size_t QpWindowAvx2(const unsigned char *at, unsigned avail,
+                                                                            int64_t limit, unsigned char *&w,
+                                                                            int64_t &column, bool &more) {
+    const __m128i digits =
+        _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+    const __m128i isBreak =
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kLF)));
+    const __m128i isBreak1 =
+        _mm_or_si128(_mm_cmpeq_epi8(x1, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
+    const __m128i isTab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
+    const __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), isTab);
+    const unsigned special =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isBreak, _mm_and_si128(isBlank, isBreak1))));
+    // The bytes up to a line break, or a space or tab before one, are the window's.
+    const unsigned count = static_cast<unsigned>(__builtin_ctz(special | 1u << avail));
+    // From 0x20 to 0x7E, one more is above 0x20 as a signed byte; 0x7F and up are not.
+    const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+    const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable), isTab);
+    const unsigned within = (1u << count) - 1;
+    const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
+    // A line break of the input is written here too, so that a line of text outside
+    // ASCII does not go back to the caller's step at its end.
+    const bool hardBreak = count < avail && (at[count] == kCR || at[count] == kLF);
+    // Plain text is better copied whole by the caller.
+    if ((escapes & within) == 0 && !hardBreak) {
+        more = false;
+        return 0;
+    }
+    // Widths 1 or 3, and their running sums: ends[j + 1] is where group j ends.
+    __m128i sum = _mm_add_epi8(_mm_set1_epi8(1), _mm_andnot_si128(plain, _mm_set1_epi8(2)));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+    alignas(16) unsigned char ends[32];
+    ends[0] = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(ends + 1), sum);
+    // The first group that reaches the limit has a soft line break before it.
+    // No window reaches 49 columns, so a room of more is as good as 49.
+    const int64_t room = limit - column < 49 ? limit - column : 49;
+    const __m128i reaches = _mm_cmpgt_epi8(sum, _mm_set1_epi8(static_cast<char>(room - 1)));
+    const unsigned reach = static_cast<unsigned>(_mm_movemask_epi8(reaches)) & within;
+    const unsigned soft = static_cast<unsigned>(__builtin_ctz(reach | 0x10000));
+    const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
+    const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, _mm_set1_epi8(15)));
+    const __m128i withEquals0 = _mm_unpacklo_epi8(x, _mm_set1_epi8('='));
+    const __m128i withEquals1 = _mm_unpackhi_epi8(x, _mm_set1_epi8('='));
+    const __m128i hex0 = _mm_unpacklo_epi8(high, low), hex1 = _mm_unpackhi_epi8(high, low);
+    QpPutQuarter(w, withEquals0, hex0, false, escapes & 15, 0, soft, ends);
+    QpPutQuarter(w, withEquals0, hex0, true, escapes >> 4 & 15, 4, soft, ends);
+    QpPutQuarter(w, withEquals1, hex1, false, escapes >> 8 & 15, 8, soft, ends);
+    QpPutQuarter(w, withEquals1, hex1, true, escapes >> 12 & 15, 12, soft, ends);
+    const bool broken = soft < count;
+    w += ends[count] + (broken ? 3 : 0);
+    column = (broken ? 0 : column) + ends[count] - (broken ? ends[soft] : 0);
+    more = count == 16 || hardBreak;
+    if (!hardBreak) return count;
+    // The window stopped at a line break; its other half is taken with it.
+    memcpy(w, "\r\n", 2);
+    w += 2;
+    column = 0;
+    const unsigned char partner = at[count] == kCR ? kLF : kCR;
+    return count + (at[count + 1] == partner ? 2 : 1);
+}
+
 // QpPutMixed sixteen bytes at a time: each byte's group and where it goes follow from a
 // running sum of the widths, and a soft line break goes before the first group that
 // reaches the limit. With a limit above 48 (the widest window) there is at most one in a
@@ -442,79 +512,25 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     if (limit <= 48) return QpPutMixed(f, in, i, n);
     int64_t column = f->line.column;
     unsigned char *w = f->at + out->used;
-    const __m128i digits =
-        _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    bool more = true;
+    size_t taken = 1;
     // A window writes 48 bytes and a soft line break at most, its stores reach 16 past.
-    while (n - i >= 17 && (w - f->at) + 80 <= out->capacity) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1));
-        const __m128i isBreak =
-            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kLF)));
-        const __m128i isBreak1 =
-            _mm_or_si128(_mm_cmpeq_epi8(x1, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
-        const __m128i isTab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
-        const __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), isTab);
-        const unsigned special =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isBreak, _mm_and_si128(isBlank, isBreak1))));
-        // The bytes up to a line break, or a space or tab before one, are the window's.
-        const unsigned count = static_cast<unsigned>(__builtin_ctz(special | 0x10000));
-        // From 0x20 to 0x7E, one more is above 0x20 as a signed byte; 0x7F and up are not.
-        const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
-        const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable), isTab);
-        const unsigned within = (1u << count) - 1;
-        const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
-        // A line break of the input is written here too, so that a line of text outside
-        // ASCII does not go back to the caller's step at its end.
-        const bool hardBreak = count < 16 && (in[i + count] == kCR || in[i + count] == kLF);
-        if ((escapes & within) == 0 && !hardBreak) {
-            // Plain text is better copied whole by the caller.
-            out->used = static_cast<int32_t>(w - f->at);
-            f->line.column = column;
-            return i;
-        }
-        // Widths 1 or 3, and their running sums: ends[j + 1] is where group j ends.
-        __m128i sum = _mm_add_epi8(_mm_set1_epi8(1), _mm_andnot_si128(plain, _mm_set1_epi8(2)));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
-        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
-        alignas(16) unsigned char ends[32];
-        ends[0] = 0;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(ends + 1), sum);
-        // The first group that reaches the limit has a soft line break before it.
-        // No window reaches 49 columns, so a room of more is as good as 49.
-        const int64_t room = limit - column < 49 ? limit - column : 49;
-        const __m128i reaches = _mm_cmpgt_epi8(sum, _mm_set1_epi8(static_cast<char>(room - 1)));
-        const unsigned reach = static_cast<unsigned>(_mm_movemask_epi8(reaches)) & within;
-        const unsigned soft = static_cast<unsigned>(__builtin_ctz(reach | 0x10000));
-        const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
-        const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, _mm_set1_epi8(15)));
-        const __m128i withEquals0 = _mm_unpacklo_epi8(x, _mm_set1_epi8('='));
-        const __m128i withEquals1 = _mm_unpackhi_epi8(x, _mm_set1_epi8('='));
-        const __m128i hex0 = _mm_unpacklo_epi8(high, low), hex1 = _mm_unpackhi_epi8(high, low);
-        QpPutQuarter(w, withEquals0, hex0, false, escapes & 15, 0, soft, ends);
-        QpPutQuarter(w, withEquals0, hex0, true, escapes >> 4 & 15, 4, soft, ends);
-        QpPutQuarter(w, withEquals1, hex1, false, escapes >> 8 & 15, 8, soft, ends);
-        QpPutQuarter(w, withEquals1, hex1, true, escapes >> 12 & 15, 12, soft, ends);
-        const bool broken = soft < count;
-        w += ends[count] + (broken ? 3 : 0);
-        column = (broken ? 0 : column) + ends[count] - (broken ? ends[soft] : 0);
-        i += count;
-        if (count < 16) {
-            // The window stopped at a space or tab before a line break, which the caller
-            // escapes, or at the break itself; its other half is taken with it. The 16
-            // bytes ahead are the input's, so both lie within it.
-            if (!hardBreak) break;
-            memcpy(w, "\r\n", 2);
-            w += 2;
-            column = 0;
-            const unsigned char partner = in[i] == kCR ? kLF : kCR;
-            i += in[i + 1] == partner ? 2 : 1;
-        }
+    while (more && n - i >= 17 && (w - f->at) + 80 <= out->capacity) {
+        taken = QpWindowAvx2(in + i, 16, limit, w, column, more);
+        i += taken;
+    }
+    // The last bytes are read from a copy with zeros after them: a zero is no line break,
+    // so a space or tab that ends the input stays a literal, as there.
+    alignas(16) unsigned char last[32];
+    while (more && i < n && n - i < 17 && (w - f->at) + 80 <= out->capacity) {
+        memset(last, 0, sizeof last);
+        memcpy(last, in + i, n - i);
+        taken = QpWindowAvx2(last, static_cast<unsigned>(n - i < 16 ? n - i : 16), limit, w, column, more);
+        i += taken;
     }
     out->used = static_cast<int32_t>(w - f->at);
     f->line.column = column;
-    return QpPutMixed(f, in, i, n);
+    return taken == 0 ? i : QpPutMixed(f, in, i, n);
 }
 RBSTRINGS_SSE2_END
 #endif
