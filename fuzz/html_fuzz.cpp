@@ -3,8 +3,9 @@
 // decoding it gives the text back (as the host reads it, malformed UTF-8 replaced);
 // entity decoding, tag removal and the readiness test against their models, in any
 // encoding. The coders' run-copying passes against their unit-by-unit twins, on the
-// bytes taken as units, and tag removal's fast forms against its byte-by-byte twin. An
-// input may instead plan a text of long plain runs and references at chosen places.
+// bytes taken as units, tag removal's fast forms against its byte-by-byte twin, and
+// every readiness scan against the plain one. An input may instead plan a text of long
+// plain runs and references at chosen places.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "html/entity_table.h"
 #include "html/html.h"
+#include "html/ready_scan.h"
 #include "html/tag_strip.h"
 #include "html/utf16_pass.h"
 #include "tests/reference/html.h"
@@ -87,6 +89,16 @@ void Ready(const std::string &text, uint32_t tag) {
     HostString s = fuzz::Make(text, tag);
     fuzz::Check(StringIsHTMLreadyQLX(s) == reference::IsHtmlReady(false, text, tag), "readiness against the model");
     devhost::Release(s);
+    // Every record's scan over the same bytes, at their alignment and one byte on.
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    for (size_t skip = 0; skip < 2 && skip <= text.size(); ++skip) {
+        const bool plain = kHtmlReadyPlain.ready(p + skip, text.size() - skip);
+        for (const KernelSet *set : KernelSets()) {
+            if (!set->runs()) continue;
+            fuzz::Check(set->htmlReady->ready(p + skip, text.size() - skip) == plain,
+                        "a readiness scan answers as its plain twin");
+        }
+    }
 }
 
 void Readers(const std::string &text, uint32_t tag, const std::string &replacement, uint32_t replacementTag,
