@@ -1,12 +1,13 @@
 // The byte and hex kernels on 16 MiB inputs that do not repeat within the cache, beside
 // memcpy of the same bytes in the same run: "Core" times a kernel alone on blocks made
-// beforehand; "Fn" times the registered function through the development host, its
+// beforehand, once for every record this processor runs; "Fn" times the registered function through the development host, its
 // copies included. Each kernel's result is checked once against the plain form, so a
 // benchmark never measures a wrong fast path.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "hex/hex_kernels.h"
 #include "html/html.h"
 #include "html/ready_scan.h"
+#include "transfer/url_codec.h"
 
 namespace {
 
@@ -71,30 +73,31 @@ void BM_Memcpy(benchmark::State &state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
+// ---- Kernels alone, once per record this processor runs ----------------------------
+// Each is registered as BM_CoreX/<set>, so every form shows beside its plain twin in one
+// run, whichever the plug-in would choose.
+
 // range(0): mode.
-void BM_CoreAsciiInRange(benchmark::State &state) {
+void CoreAsciiInRange(benchmark::State &state, const KernelSet &set) {
     const int mode = static_cast<int>(state.range(0));
     const std::string text = EnglishText(kSize, false);
-    const auto fast = AsciiKernelsFor(IsaBest()).inRange[mode];
+    const auto fast = set.ascii->inRange[mode];
     if (!fast(U(text), kSize) || !kAsciiPlain.inRange[mode](U(text), kSize)) state.SkipWithError("wrong answer");
     for (auto _ : state) benchmark::DoNotOptimize(fast(U(text), kSize));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreAsciiInRange)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_CoreHtmlReady(benchmark::State &state) {
+void CoreHtmlReady(benchmark::State &state, const KernelSet &set) {
     const std::string text = EnglishText(kSize, false);
-    const auto fast = HtmlReadyKernelsFor(IsaBest()).ready;
+    const auto fast = set.htmlReady->ready;
     if (!fast(U(text), kSize) || !kHtmlReadyPlain.ready(U(text), kSize)) state.SkipWithError("wrong answer");
     for (auto _ : state) benchmark::DoNotOptimize(fast(U(text), kSize));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreHtmlReady)->Unit(benchmark::kMicrosecond);
 
-// range(0): 1 for the plain form, so its speed shows beside the fast one.
-void BM_CoreReplaceNonPrintable(benchmark::State &state) {
+void CoreReplaceNonPrintable(benchmark::State &state, const KernelSet &set) {
     const std::string text = RandomBytes(kSize);
-    const auto &k = state.range(0) ? kAsciiPlain : AsciiKernelsFor(IsaBest());
+    const AsciiKernels &k = *set.ascii;
     std::vector<unsigned char> out(kSize, 1), want(kSize, 2);
     kAsciiPlain.replace(want.data(), U(text), kSize, '.');
     k.replace(out.data(), U(text), kSize, '.');
@@ -105,14 +108,13 @@ void BM_CoreReplaceNonPrintable(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreReplaceNonPrintable)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // range(0): the length of b; 0 for as long as a.
-void BM_CoreXor(benchmark::State &state) {
+void CoreXor(benchmark::State &state, const KernelSet &set) {
     const std::string a = RandomBytes(kSize);
     const size_t lb = state.range(0) == 0 ? kSize : static_cast<size_t>(state.range(0));
     const std::string b = RandomBytes(lb + 1).substr(1);
-    const BitwiseKernels &k = BitwiseKernelsFor(IsaBest());
+    const BitwiseKernels &k = *set.bitwise;
     std::vector<unsigned char> out(kSize, 1), want(kSize, 2);
     CombineRepeated(kBitwisePlain, 2, want.data(), U(a), kSize, U(b), lb);
     CombineRepeated(k, 2, out.data(), U(a), kSize, U(b), lb);
@@ -123,25 +125,23 @@ void BM_CoreXor(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreXor)->Arg(3)->Arg(4)->Arg(5)->Arg(7)->Arg(100)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // range(0): 1 for 'e', 4 for 'the '.
-void BM_CoreCount(benchmark::State &state) {
+void CoreCount(benchmark::State &state, const KernelSet &set) {
     const std::string text = EnglishText(kSize, true);
     const std::string find = state.range(0) == 1 ? "e" : "the ";
     const auto *f = U(find);
-    const CountKernels &k = CountKernelsFor(IsaBest());
+    const CountKernels &k = *set.count;
     if (CountOccurrences(k, U(text), kSize, f, find.size()) != CountOccurrences(kCountPlain, U(text), kSize, f, find.size())) {
         state.SkipWithError("wrong count");
     }
     for (auto _ : state) benchmark::DoNotOptimize(CountOccurrences(k, U(text), kSize, f, find.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreCount)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-void BM_CoreEncodingToHex(benchmark::State &state) {
+void CoreEncodingToHex(benchmark::State &state, const KernelSet &set) {
     const std::string bytes = RandomBytes(kSize);
-    const HexKernels &k = HexKernelsFor(IsaBest());
+    const HexKernels &k = *set.hex;
     std::vector<char> out(2 * kSize, 1), want(2 * kSize, 2);
     kHexPlain.encode(want.data(), U(bytes), kSize);
     k.encode(out.data(), U(bytes), kSize);
@@ -152,12 +152,11 @@ void BM_CoreEncodingToHex(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreEncodingToHex)->Unit(benchmark::kMicrosecond);
 
 // Sized by the input, 16 MiB of digits.
-void BM_CoreDecodingFromHex(benchmark::State &state) {
+void CoreDecodingFromHex(benchmark::State &state, const KernelSet &set) {
     std::string digits(kSize, '0');
-    const HexKernels &k = HexKernelsFor(IsaBest());
+    const HexKernels &k = *set.hex;
     kHexPlain.encode(&digits[0], U(RandomBytes(kSize / 2)), kSize / 2);
     std::vector<unsigned char> out(kSize / 2, 1), want(kSize / 2, 2);
     kHexPlain.decode(want.data(), U(digits), kSize / 2);
@@ -169,13 +168,12 @@ void BM_CoreDecodingFromHex(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreDecodingFromHex)->Unit(benchmark::kMicrosecond);
 
 // The dump's own work for 2 digits, 16 a line, a space and LF: the line kernel over the
 // whole input into a block made beforehand.
-void BM_CoreHexLines(benchmark::State &state) {
+void CoreHexLines(benchmark::State &state, const KernelSet &set) {
     const std::string bytes = RandomBytes(kSize);
-    const HexKernels &k = HexKernelsFor(IsaBest());
+    const HexKernels &k = *set.hex;
     const size_t lines = kSize / kHexLineBytes;
     std::vector<unsigned char> out(lines * 3 * kHexLineBytes, 1), want(out.size(), 2);
     auto run = [&](const HexKernels &kk, unsigned char *w) { kk.lines(w, U(bytes), lines, ' ', '\n'); };
@@ -188,7 +186,60 @@ void BM_CoreHexLines(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_CoreHexLines)->Unit(benchmark::kMicrosecond);
+
+// range(0): the input's size; range(1): 1 for random bytes, 0 for text. The sizes are the
+// table's, so the kernel's share of the function's time shows; the 64 KiB inputs are
+// windows of a 16 MiB stretch taken in turn, so none is in the core's own caches when
+// it is read.
+void CoreEncodingToUrl(benchmark::State &state, const KernelSet &set) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const std::string pool = state.range(1) ? RandomBytes(kSize) : EnglishText(kSize, true);
+    const UrlBytesForm encode = *set.encodeUrl;
+    std::vector<unsigned char> out(3 * n + 4, 1), want(3 * n + 4, 2);
+    for (size_t at = 0; at + n <= kSize; at += n) {
+        const size_t written = encode(U(pool) + at, n, false, out.data());
+        if (written != UrlEncodeBytesPlain(U(pool) + at, n, false, want.data()) ||
+            memcmp(out.data(), want.data(), written) != 0) {
+            state.SkipWithError("wrong bytes");
+            break;
+        }
+    }
+    size_t at = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(encode(U(pool) + at, n, false, out.data()));
+        benchmark::ClobberMemory();
+        at = at + 2 * n <= kSize ? at + n : 0;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+typedef void (*CoreBenchmark)(benchmark::State &, const KernelSet &);
+
+// Registers fn as name/<set> for every record this processor runs, once with each
+// argument list (none when args is empty).
+void PerSet(const char *name, CoreBenchmark fn, std::initializer_list<std::vector<int64_t>> args = {}) {
+    for (const KernelSet *set : KernelSets()) {
+        if (!set->runs()) continue;
+        auto *b = benchmark::RegisterBenchmark((std::string(name) + "/" + set->name).c_str(),
+                                               [fn, set](benchmark::State &state) { fn(state, *set); });
+        for (const auto &a : args) b->Args(a);
+        b->Unit(benchmark::kMicrosecond);
+    }
+}
+
+const bool kCoreRegistered = [] {
+    PerSet("BM_CoreAsciiInRange", CoreAsciiInRange, {{0}, {1}, {2}});
+    PerSet("BM_CoreHtmlReady", CoreHtmlReady);
+    PerSet("BM_CoreReplaceNonPrintable", CoreReplaceNonPrintable);
+    PerSet("BM_CoreXor", CoreXor, {{3}, {4}, {5}, {7}, {100}, {0}});
+    PerSet("BM_CoreCount", CoreCount, {{1}, {4}});
+    PerSet("BM_CoreEncodingToHex", CoreEncodingToHex);
+    PerSet("BM_CoreDecodingFromHex", CoreDecodingFromHex);
+    PerSet("BM_CoreHexLines", CoreHexLines);
+    PerSet("BM_CoreEncodingToUrl", CoreEncodingToUrl,
+           {{64 << 10, 0}, {int64_t{16} << 20, 0}, {64 << 10, 1}, {int64_t{16} << 20, 1}});
+    return true;
+}();
 
 // ---- Registered functions, through the development host -----------------------------
 
