@@ -8,8 +8,6 @@
 namespace bench {
 namespace {
 
-// The largest window the suite asks for: the growth sweeps go to 64 MiB.
-constexpr size_t kLargestWindow = size_t{64} << 20;
 constexpr size_t kPoolSize = kMinSpan + kLargestWindow + 4096;
 
 struct Rng {

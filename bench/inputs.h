@@ -23,6 +23,11 @@ std::string_view Pool(Kind kind);
 // Bytes a benchmark's windows span together, at the least.
 constexpr size_t kMinSpan = size_t{64} << 20;  // twice the last-level cache here
 
+// The largest window the suite asks for: the growth sweeps go to 64 MiB. A 32-bit
+// process cannot hold such a row's inputs, copies and results beside the pools, so
+// there they stop at 16 MiB, the table's largest.
+constexpr size_t kLargestWindow = sizeof(void *) >= 8 ? size_t{64} << 20 : size_t{16} << 20;
+
 // The k-th window of about size bytes. Text windows start and end on a character
 // boundary, so they are well-formed UTF-8 when the pool is; a window may then be a few
 // bytes shorter than size.

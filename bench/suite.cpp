@@ -707,6 +707,7 @@ void AddRows() {
         g.function = "sweep " + g.function;
         for (size_t n : {size_t{0}, size_t{1}, size_t{16}, size_t{64}, size_t{256}, KiB, 4 * KiB, 64 * KiB, MiB, 16 * MiB,
                          64 * MiB}) {
+            if (n > bench::kLargestWindow) continue;
             g.size = n;
             rows.push_back(g);
         }
