@@ -252,7 +252,13 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
     // eight bytes give, which the next store overwrites. A block's last store ends at
     // most 3 * 24 + 32 bytes past where the block starts writing (at most 3i), so 34
     // bytes must remain for it to stay within 3n + 4.
+    // The input is asked for this far ahead, within its bounds: the processor's own
+    // prefetch stops at each 4 KiB page and starts again slowly, so on an input that is
+    // not in the cache the loop would wait at every page.
+    constexpr size_t kAhead = 2048;
+    const size_t aheadUntil = n > kAhead ? n - kAhead : 0;
     while (n - i >= 34) {
+        if (i < aheadUntil) _mm_prefetch(reinterpret_cast<const char *>(in + i + kAhead), _MM_HINT_T0);
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         const __m256i low = _mm256_and_si256(v, nibble);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
