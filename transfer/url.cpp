@@ -285,6 +285,8 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
 }  // namespace
 
 RBSTRINGS_TARGET_AVX2 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    // Too short for a block: straight to the word form, before any vector is set up.
+    if (n < 34) return UrlEncodeBytesWord(in, n, form, out);
     const UrlEscapeEntries &table = UrlEscapeTable(form);
     const UrlLiteralBits &bits = form ? kUrlLiteralForm : kUrlLiteralPlain;
     size_t done = 0;
