@@ -127,8 +127,18 @@ size_t UrlEncodeBytesWord(const unsigned char *in, size_t n, bool form, unsigned
     unsigned char *w = out;
     // Every entry is stored whole and the write position moves by its length, so no
     // branch depends on the bytes; four at a time, their offsets summed apart from the
-    // stores.
+    // stores. On 32-bit x86 two at a time: four entries and their offsets do not fit in
+    // its registers, and the spills made the loop slower than the plain one.
     size_t i = 0;
+#if defined(__i386__)
+    for (; n - i >= 2; i += 2) {
+        uint32_t a = e[in[i]], b = e[in[i + 1]];
+        size_t ab = PackedLength(a);
+        memcpy(w, &a, 4);
+        memcpy(w + ab, &b, 4);
+        w += ab + PackedLength(b);
+    }
+#endif
     for (; n - i >= 4; i += 4) {
         uint32_t a = e[in[i]], b = e[in[i + 1]], c = e[in[i + 2]], d = e[in[i + 3]];
         size_t ab = PackedLength(a), ac = ab + PackedLength(b), ad = ac + PackedLength(c);
