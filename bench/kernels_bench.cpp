@@ -216,14 +216,16 @@ void CoreEncodingToUrl(benchmark::State &state, const KernelSet &set) {
 typedef void (*CoreBenchmark)(benchmark::State &, const KernelSet &);
 
 // Registers fn as name/<set> for every record this processor runs, once with each
-// argument list (none when args is empty).
+// argument list (none when args is empty). A fifth of a second each keeps the whole
+// binary's run within minutes with four records; a 16 MiB input still takes dozens of
+// passes of a fast form in that time.
 void PerSet(const char *name, CoreBenchmark fn, std::initializer_list<std::vector<int64_t>> args = {}) {
     for (const KernelSet *set : KernelSets()) {
         if (!set->runs()) continue;
         auto *b = benchmark::RegisterBenchmark((std::string(name) + "/" + set->name).c_str(),
                                                [fn, set](benchmark::State &state) { fn(state, *set); });
         for (const auto &a : args) b->Args(a);
-        b->Unit(benchmark::kMicrosecond);
+        b->Unit(benchmark::kMicrosecond)->MinTime(0.2);
     }
 }
 
