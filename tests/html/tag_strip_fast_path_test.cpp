@@ -160,7 +160,7 @@ TEST_F(TagStripFastPath, StoresNothingPastTheBlock) {
     constexpr int32_t kBeyond = 64;
     for (const char *prefix : {"", "<p>", "ab<i>"}) {
         for (const char *suffix : {"<b>", "<a href=x>tail", "<" "<x>" ">"}) {
-            for (const std::string replacement : {std::string(), std::string("*")}) {
+            for (const std::string &replacement : {std::string(), std::string("*")}) {
                 for (size_t m = 0; m <= 200; ++m) {
                     const std::string s = prefix + std::string(m, 't') + suffix;
                     const auto *in = reinterpret_cast<const unsigned char *>(s.data());
