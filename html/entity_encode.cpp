@@ -347,18 +347,26 @@ inline __m128i UnitText(uint32_t c, uint32_t value, bool taken, size_t *length) 
     // adds less than 1/1000 to the quotient for every value below 6.1 million, far past
     // the largest code point.
     const uint32_t thousands = static_cast<uint32_t>((uint64_t{value} * 4294968) >> 32);
-    const uint64_t tail = kDecimalTails.text[value - 1000 * thousands];
     const uint32_t headLength = kDecimalHeads.length[thousands];
     const uint32_t shift = 8 * headLength;  // 16 to 48
-    const uint64_t keep = uint64_t{0} - (at == 0);
-    const uint64_t low = (kDecimalHeads.text[thousands] | tail << shift) & keep;
+    const uint32_t keep = uint32_t{0} - (at == 0);
+    // The head and tail are joined in a vector's 64-bit lanes, not in a 64-bit integer:
+    // on a 32-bit processor that integer is two registers, and moving its halves into a
+    // vector goes through memory, where a load of eight bytes cannot be served from two
+    // stores of four and waits for them to reach the cache.
+    const __m128i tail = _mm_cvtsi32_si128(static_cast<int>(kDecimalTails.text[value - 1000 * thousands]));
+    __m128i decimal = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&kDecimalHeads.text[thousands])),
+                                   _mm_sll_epi64(tail, _mm_cvtsi32_si128(static_cast<int>(shift))));
+    // A code point's reference passes eight bytes: the tail's bytes shifted out of the
+    // low lane are the high lane's first.
+    if (kPairs) {
+        decimal = _mm_or_si128(decimal, _mm_slli_si128(_mm_srl_epi64(tail, _mm_cvtsi32_si128(static_cast<int>(64 - shift))), 8));
+    }
+    decimal = _mm_and_si128(decimal, _mm_set1_epi32(static_cast<int>(keep)));
     // The empty text at offset 0 has length 0, so the sum is one length or the other.
     size_t count = fixed[15] + ((headLength + 4) & keep);
     if (kPairs) count &= size_t{0} - !taken;
     *length = count;
-    const __m128i decimal = kPairs ? _mm_set_epi64x(static_cast<long long>((tail >> (64 - shift)) & keep),
-                                                    static_cast<long long>(low))
-                                   : FromLow64(low);
     return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fixed)), decimal);
 }
 
