@@ -293,8 +293,9 @@ size_t DecodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
 
 // ---- Stretches of '&' places, where AVX2 runs -----------------------------------------
 // A stretch of text is first scanned for its '&'s, whose places are listed a window of 64
-// units at a time, eight written for every window whether it has them or not; then each
-// place is decoded in turn, the text before it copied in whole vectors. Only a window of
+// units at a time (32 on a 32-bit processor, below), eight written for every window
+// whether it has them or not; then each place is decoded in turn, the text before it
+// copied in whole vectors. Only a window of
 // more than eight '&'s and a run of more than 64 plain units branch on the text, and the
 // decoding of one reference waits on nothing but where the last one ended.
 
@@ -327,11 +328,38 @@ RBSTRINGS_TARGET_AVX2 inline void Avx2CopyUnits(unsigned char *to, const unsigne
     for (size_t k = 64; k < units; k += 64) Avx2Copy64Units(to + 2 * k, from + 2 * k);
 }
 
-inline uint32_t BitCount64(uint64_t m) {
+// The '&'s of a window of units, a bit each, in a mask as wide as a register: on a 32-bit
+// processor a 64-bit mask is two registers, and each step over its bits (the lowest,
+// clearing it, the count) several instructions and a 64-bit multiply, so the windows
+// there are 32 units. Either width lists the same places in the same order.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using PlaceMask = uint64_t;
+#else
+using PlaceMask = uint32_t;
+#endif
+constexpr size_t kWindowUnits = 8 * sizeof(PlaceMask);
+
+RBSTRINGS_TARGET_AVX2 inline PlaceMask WindowAmpersands(const unsigned char *p, __m256i ampersands) {
+    const uint32_t first = Avx2Flags(Load256(p), Load256(p + 32), ampersands);
+    if (kWindowUnits == 32) return first;
+    return static_cast<PlaceMask>(first | static_cast<uint64_t>(Avx2Flags(Load256(p + 64), Load256(p + 96), ampersands))
+                                              << 32);
+}
+
+inline uint32_t BitCount(uint64_t m) {
     m -= (m >> 1) & 0x5555555555555555u;
     m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
     return static_cast<uint32_t>((((m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu) * 0x0101010101010101u) >> 56);
 }
+
+inline uint32_t BitCount(uint32_t m) {
+    m -= (m >> 1) & 0x55555555u;
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
+inline unsigned LowestBit(uint64_t m) { return LowestBit64(m); }
+inline unsigned LowestBit(uint32_t m) { return static_cast<unsigned>(__builtin_ctz(m)); }
 
 // Lane j of the result takes unit j - (8 - count) where that is a digit's place, 1 to
 // count - 1, for each count: the digits of '#' and count - 1 of them end in lane 7.
@@ -394,20 +422,18 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
         // Every '&' of the stretch, in order: eight places written for each window, as
         // many kept as it has.
         size_t count = 0;
-        for (size_t at = start; at < end; at += 64) {
-            const unsigned char *p = data + 2 * at;
-            uint64_t m = Avx2Flags(Load256(p), Load256(p + 32), ampersands) |
-                         static_cast<uint64_t>(Avx2Flags(Load256(p + 64), Load256(p + 96), ampersands)) << 32;
-            if (end - at < 64) m &= (uint64_t{1} << (end - at)) - 1;
-            const uint32_t found = BitCount64(m);
+        for (size_t at = start; at < end; at += kWindowUnits) {
+            PlaceMask m = WindowAmpersands(data + 2 * at, ampersands);
+            if (end - at < kWindowUnits) m &= (PlaceMask{1} << (end - at)) - 1;
+            const uint32_t found = BitCount(m);
             const auto from = static_cast<uint32_t>(at - start);
             uint16_t *const to = places + count;
             for (int k = 0; k < 8; ++k) {
-                to[k] = static_cast<uint16_t>(from + LowestBit64(m | uint64_t{1} << 63));
+                to[k] = static_cast<uint16_t>(from + LowestBit(m | PlaceMask{1} << (kWindowUnits - 1)));
                 m &= m - 1;
             }
             for (uint32_t k = 8; k < found; ++k) {
-                to[k] = static_cast<uint16_t>(from + LowestBit64(m));
+                to[k] = static_cast<uint16_t>(from + LowestBit(m));
                 m &= m - 1;
             }
             count += found;
