@@ -53,8 +53,6 @@ Isa IsaBest() {
     return Isa::Plain;
 }
 
-Isa IsaChoice() { return Kernels().isa; }
-
 const char *IsaName(Isa isa) {
     for (const KernelSet *s : KernelSets()) {
         if (s->isa == isa) return s->name;

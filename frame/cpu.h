@@ -88,10 +88,9 @@ void IsaCap(Isa cap);
 
 // Whether a record of this set is built here and this processor runs it.
 bool IsaSupported(Isa isa);
-// The set of the chosen record; IsaChoice is the same answer, under the name the
-// cap's first callers took.
+// The fastest set this processor runs, whatever the cap; the chosen record's set is
+// Kernels().isa.
 Isa IsaBest();
-Isa IsaChoice();
 const char *IsaName(Isa isa);
 
 // From this many output bytes on, the vector forms write with streaming stores, which

@@ -36,7 +36,7 @@ void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsign
 
 }  // namespace
 
-const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLines};
+const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLines, HexKernels::Blocks::None};
 
 // 2 x n digits tagged ASCII. Nil for nil or empty s, for a text that would be longer
 // than the host's signed 32-bit length, or when the block cannot be had.

@@ -174,10 +174,10 @@ RBSTRINGS_SSE2_END
 
 }  // namespace
 
-const HexKernels kHexWord = {WordEncode, WordDecode, PlainLines};
+const HexKernels kHexWord = {WordEncode, WordDecode, PlainLines, HexKernels::Blocks::Copies};
 #if defined(RBSTRINGS_X86)
-const HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLines};
-const HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Lines};
+const HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, PlainLines, HexKernels::Blocks::Copies};
+const HexKernels kHexAvx2 = {Avx2Encode, Avx2Decode, Avx2Lines, HexKernels::Blocks::Shuffles};
 #endif
 
 const HexKernels &HexKernelsFor(Isa isa) { return *KernelsFor(isa).hex; }

@@ -18,6 +18,10 @@ struct HexKernels {
     // count runs of kHexLineBytes bytes from p, each as groups of two digits followed by
     // the spacer, but for the run's last byte, which is last: 3 x kHexLineBytes bytes a run.
     void (*lines)(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last);
+    // How a dump of another layout writes blocks of whole lines: not at all (the plain
+    // form, group by group, which states what the blocks give), by copying the laid-out
+    // texts run by run, or by shuffling digits into 16-byte chunks of them (AVX2 only).
+    enum class Blocks : unsigned char { None, Copies, Shuffles } blocks;
 };
 
 // Each instruction set's form, named by its record in plugin/isa_*.cpp.

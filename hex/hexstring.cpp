@@ -300,10 +300,9 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     // out costs about what writing it group by group does, so the blocks take input for
     // four at least, and sixteen where the line kernel already writes pairs and spacers
     // in one step; there copies run by run would be slower, the shuffles are not.
-    const Isa isa = IsaChoice();
-    const bool shuffle = isa == Isa::Avx2;
+    const bool shuffle = kernels.blocks == HexKernels::Blocks::Shuffles;
     LineBlock block;
-    if (!runs && (shuffle || (!pairs && isa != Isa::Plain)) &&
+    if (!runs && (shuffle || (!pairs && kernels.blocks != HexKernels::Blocks::None)) &&
         PlanBlock(&block, group, groups, static_cast<size_t>(lineLength), n) &&
         n >= (pairs ? 16 : 4) * block.bytes) {
         LayOutBlock(&block, group, groups, start, end, space, shuffle);

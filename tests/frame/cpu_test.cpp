@@ -18,7 +18,7 @@ TEST(IsaCap, EveryFamilyChoosesAgainUnderTheCap) {
     const Isa fastest = IsaBest();
     EXPECT_EQ(best, &BitwiseKernelsFor(IsaBest()));
     IsaCap(Isa::Plain);
-    EXPECT_EQ(IsaChoice(), Isa::Plain);
+    EXPECT_EQ(Kernels().isa, Isa::Plain);
     EXPECT_EQ(ChosenBitwise(), &kBitwisePlain);
     EXPECT_EQ(ChosenHex(), &kHexPlain);
     IsaCap(Isa::Word);
@@ -27,6 +27,6 @@ TEST(IsaCap, EveryFamilyChoosesAgainUnderTheCap) {
     // fastest comes back under a cap of the fastest itself.
     EXPECT_EQ(IsaBest(), fastest);
     IsaCap(fastest);
-    EXPECT_EQ(IsaChoice(), fastest);
+    EXPECT_EQ(Kernels().isa, fastest);
     EXPECT_EQ(ChosenBitwise(), best);
 }
