@@ -1,6 +1,6 @@
-// The URL coders over plain byte arrays, each beside its plain twin: the twin states the
-// behaviour a byte at a time, the other is what the registered functions run, and tests
-// hold the two equal.
+// The URL coders over plain byte arrays. The plain twins (transfer/url.cpp) state the
+// behaviour a byte at a time; the faster forms, in word/, sse2/ and avx2/, are what the
+// registered functions run, and tests hold them equal to the twins.
 #pragma once
 
 #include <cstddef>

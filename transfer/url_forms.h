@@ -1,0 +1,77 @@
+// What the URL coders' forms share: the encoder's entries, which every form is built
+// from, so that the two option tables stay the one statement of which bytes are
+// escaped; the decoder's digit values; and the hand-over to the last bytes, which every
+// fast decoder ends with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/hex_digits.h"
+
+// The NUL-padded text the encoder writes for a byte, copied whole.
+struct UrlEscapeEntry {
+    char text[4];
+    int32_t length;  // 1 or 3
+};
+
+struct UrlEscapeEntries {
+    UrlEscapeEntry entry[256];
+};
+
+constexpr bool UrlIsUnescaped(int c) {
+    return c == '!' || c == '*' || c == '-' || c == '.' || c == '@' || c == '_' || (c >= '0' && c <= '9') ||
+           (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+constexpr UrlEscapeEntry UrlLiteralEntry(char c) { return {{c, 0, 0, 0}, 1}; }
+constexpr UrlEscapeEntry UrlEscapedEntry(int c) { return {{'%', kHexDigits[c >> 4], kHexDigits[c & 15], 0}, 3}; }
+
+// The entries with the form convention off (the space escaped, the plus sign literal)
+// or on (the space as '+', the plus sign escaped). Each call picks one from its options
+// bit, so no call sees another's choice, from this thread or any other.
+//
+// Every byte has an entry, those from 0x80 up included, so that no byte is tested
+// before its entry is read: a test at 0x80 mispredicts on binary data.
+constexpr UrlEscapeEntries BuildUrlEscapeTable(bool form) {
+    UrlEscapeEntries table{};
+    for (int c = 0; c < 256; ++c) table.entry[c] = UrlIsUnescaped(c) ? UrlLiteralEntry(static_cast<char>(c)) : UrlEscapedEntry(c);
+    table.entry[0x20] = form ? UrlLiteralEntry('+') : UrlEscapedEntry(0x20);
+    table.entry[0x2B] = form ? UrlEscapedEntry(0x2B) : UrlLiteralEntry('+');
+    return table;
+}
+
+constexpr int CountUrlLiterals(const UrlEscapeEntries &table) {
+    int n = 0;
+    for (const UrlEscapeEntry &e : table.entry) n += e.length == 1 ? 1 : 0;
+    return n;
+}
+
+constexpr UrlEscapeEntries kUrlEscapePlain = BuildUrlEscapeTable(false);
+constexpr UrlEscapeEntries kUrlEscapeForm = BuildUrlEscapeTable(true);
+static_assert(sizeof kUrlEscapePlain.entry / sizeof kUrlEscapePlain.entry[0] == 256);
+static_assert(CountUrlLiterals(kUrlEscapePlain) == 69, "68 unescaped characters and the plus sign");
+static_assert(CountUrlLiterals(kUrlEscapeForm) == 69, "68 unescaped characters and the space");
+
+constexpr const UrlEscapeEntries &UrlEscapeTable(bool form) { return form ? kUrlEscapeForm : kUrlEscapePlain; }
+
+// Digit values for decoding: anything that is not a hex digit counts as 0.
+constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
+
+// Decodes from i to the end once fewer bytes remain than a fast form takes a step; w is
+// where the next byte goes and out the start of the output. Returns the whole length.
+size_t UrlDecodeTail(const unsigned char *in, size_t i, size_t n, bool form, unsigned char *w, unsigned char *out);
+
+namespace {
+
+// Decodes the byte at i, a '%' or (in form mode) a '+', without a branch on the text; at
+// least two bytes follow it.
+inline void UrlDecodeOne(const unsigned char *in, size_t *i, unsigned char plus, unsigned char **w) {
+    bool percent = in[*i] == '%';
+    unsigned char escaped =
+        static_cast<unsigned char>(16 * kUrlDigitValues.value[in[*i + 1]] + kUrlDigitValues.value[in[*i + 2]]);
+    *(*w)++ = percent ? escaped : plus;
+    *i += percent ? 3 : 1;
+}
+
+}  // namespace
