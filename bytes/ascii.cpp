@@ -5,38 +5,6 @@
 #include "bytes/bytes.h"
 #include "platform/heap.h"
 
-namespace {
-
-constexpr unsigned char kPrintableLast = 0x7F;
-
-struct ByteRange {
-    unsigned char first;
-    unsigned char last;
-};
-
-// Indexed by mode: 7-bit; printable 7-bit; no control bytes below 0x20.
-constexpr ByteRange kModeRanges[] = {{0x00, 0x7F}, {kPrintableFirst, kPrintableLast}, {kPrintableFirst, 0xFF}};
-static_assert(sizeof kModeRanges / sizeof kModeRanges[0] == 3, "modes 0, 1 and 2");
-
-constexpr bool IsPrintable(unsigned char c) { return c >= kPrintableFirst && c <= kPrintableLast; }
-
-template <int mode>
-bool PlainInRange(const unsigned char *p, size_t n) {
-    const ByteRange range = kModeRanges[mode];
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] < range.first || p[i] > range.last) return false;
-    }
-    return true;
-}
-
-void PlainReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
-    for (size_t i = 0; i < n; ++i) out[i] = IsPrintable(p[i]) ? p[i] : replacement;
-}
-
-}  // namespace
-
-const AsciiKernels kAsciiPlain = {{PlainInRange<0>, PlainInRange<1>, PlainInRange<2>}, PlainReplace};
-
 // False for nil, an empty string, or a mode other than 0, 1 or 2; judges every byte alone.
 extern "C" bool IsASCIIString2QLX(HostString s, int32_t mode) {
     if (s == nullptr || HostStringLength(s) <= 0) return false;

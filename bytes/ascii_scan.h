@@ -1,5 +1,5 @@
 // The byte-range scans and the printable filter as kernels over plain memory, one table
-// per instruction set. The plain table, in bytes/ascii.cpp, states the behaviour; the
+// per instruction set. The plain table, in bytes/ascii_scan.cpp, states the behaviour; the
 // others give the same answers and the same bytes for every input.
 #pragma once
 

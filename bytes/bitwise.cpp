@@ -1,24 +1,16 @@
 // StringANDQLX, StringORQLX and StringXORQLX: a's bytes combined with b's, b repeated
 // from its first byte as often as a needs; the result is as long as a, tagged binary.
 //
-// One routine does all three. The plain loop below is the statement of the work; the
-// registered functions hand it to the fastest kernels of bytes/bitwise_kernels.cpp, which
-// lay a short b out as a period of whole vectors and give the same bytes on either byte
-// order, reading nothing past a or b.
-#include <cstring>
+// One routine does all three. The plain loop of bytes/bitwise_kernels.cpp is the
+// statement of the work; the registered functions hand it to the fastest kernels, after
+// a short b is laid out as a period of whole vectors; every form gives the same bytes on
+// either byte order, reading nothing past a or b.
 
 #include "bytes/bitwise_kernels.h"
 #include "bytes/bytes.h"
 #include "platform/heap.h"
 
 namespace {
-
-template <int op>
-void PlainCombine(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<unsigned char>(op == 0 ? a[i] & b[i] : op == 1 ? a[i] | b[i] : a[i] ^ b[i]);
-    }
-}
 
 // Nil when a or b is nil or empty, or when the work buffer cannot be had.
 template <int op>
@@ -41,8 +33,6 @@ HostString CombineStrings(HostString a, HostString b) {
 }
 
 }  // namespace
-
-const BitwiseKernels kBitwisePlain = {{PlainCombine<0>, PlainCombine<1>, PlainCombine<2>}};
 
 extern "C" HostString StringANDQLX(HostString a, HostString b) { return CombineStrings<0>(a, b); }
 

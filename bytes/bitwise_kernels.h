@@ -1,6 +1,6 @@
 // The bitwise combination as kernels over plain memory: combine[op] with op 0 for AND,
 // 1 for OR and 2 for XOR sets out[i] = a[i] op b[i] for the n bytes; out overlaps neither
-// a nor b. The plain table, in bytes/bitwise.cpp, states the behaviour.
+// a nor b. The plain table, in bytes/bitwise_kernels.cpp, states the behaviour.
 #pragma once
 
 #include <cstddef>

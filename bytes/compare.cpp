@@ -55,49 +55,8 @@ extern "C" int32_t StrCompCharactersQLX(HostString a, HostString b) {
     return result;
 }
 
-// The left-to-right scan: a full match counts and the scan goes on just past it; a
-// mismatch moves on by one byte.
-size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
-    size_t count = 0;
-    if (i < next) i = next;
-    while (i + lf <= n) {
-        if (memcmp(p + i, f, lf) == 0) {
-            ++count;
-            i += lf;
-        } else {
-            ++i;
-        }
-    }
-    return count;
-}
-
-size_t PlainCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
-    size_t count = 0;
-    for (; i + lf <= n; ++i) count += memcmp(p + i, f, lf) == 0;
-    return count;
-}
-
-namespace {
-
-size_t PlainCountByte(const unsigned char *p, size_t n, unsigned char c) {
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i) count += p[i] == c;
-    return count;
-}
-
-size_t PlainCountShort(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
-    return PlainCountShortFrom(p, n, f, lf, 0, 0);
-}
-
-size_t PlainCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
-    return PlainCountAllFrom(p, n, f, lf, 0);
-}
-
-}  // namespace
-
-const CountKernels kCountPlain = {PlainCountByte, PlainCountShort, PlainCountAll};
-
-// Non-overlapping occurrences, as the scan above finds them; a nil or empty find gives 0.
+// Non-overlapping occurrences, as the plain scan in bytes/count_scan.cpp finds them; a nil
+// or empty find gives 0.
 extern "C" int32_t CountOccurancesQLX(HostString s, HostString find) {
     const int32_t lf = HostStringLength(find);
     const int32_t ls = HostStringLength(s);

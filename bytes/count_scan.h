@@ -1,5 +1,5 @@
 // The occurrence count as kernels over plain memory. The plain table, in
-// bytes/compare.cpp, is the left-to-right scan that states the behaviour: at each
+// bytes/count_scan.cpp, is the left-to-right scan that states the behaviour: at each
 // position a full match counts and the scan goes on past it, a mismatch moves one byte.
 #pragma once
 
