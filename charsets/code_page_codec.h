@@ -45,3 +45,4 @@ extern const CodePageKernels kCodePagePlain, kCodePageWord;
 extern const CodePageKernels kCodePageSse2, kCodePageAvx2;
 #endif
 const CodePageKernels &CodePageKernelsFor(Isa isa);
+

@@ -8,7 +8,7 @@
 // trace; surrogate halves are among them, so a character above U+FFFF vanishes whole.
 //
 // The loops over the bytes or the units are a kernel family: the plain forms here state
-// what the faster ones in charsets/code_page_kernels.cpp do.
+// what the faster ones in word/, sse2/, avx2/ and altivec/ do.
 //
 // Both directions write into a Memory Manager block of their own. The decoder's grows to
 // 1025 bytes past the write position (the block reports its real size, which may be
@@ -271,6 +271,8 @@ size_t PlainEncode(const unsigned char *units, size_t count, const CodePage &pag
 }  // namespace
 
 const CodePageKernels kCodePagePlain = {PlainDecode, PlainEncode};
+
+const CodePageKernels &CodePageKernelsFor(Isa isa) { return *KernelsFor(isa).codePages; }
 
 const CodePage &CodePageOf(bool cp1252) { return cp1252 ? kCp1252 : kLatin1; }
 
