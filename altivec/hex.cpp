@@ -96,4 +96,4 @@ void Lines(unsigned char *out, const unsigned char *p, size_t count, unsigned ch
 
 }  // namespace
 
-extern const HexKernels kHexAltivec = {Encode, Decode, Lines, HexKernels::Blocks::Copies};
+extern const HexKernels kHexAltivec = {Encode, Decode, Lines, HexKernels::Blocks::Copies, nullptr};

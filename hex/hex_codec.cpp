@@ -24,7 +24,9 @@ void PlainDecode(unsigned char *out, const unsigned char *p, size_t m) {
     }
 }
 
-void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
+}  // namespace
+
+void HexLinesPlain(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last) {
     for (size_t k = 0; k < count; ++k, p += kHexLineBytes, out += 3 * kHexLineBytes) {
         for (size_t g = 0; g < kHexLineBytes; ++g) {
             WriteHexByte(out + 3 * g, p[g]);
@@ -34,9 +36,9 @@ void PlainLines(unsigned char *out, const unsigned char *p, size_t count, unsign
     }
 }
 
-}  // namespace
+const HexKernels kHexPlain = {PlainEncode, PlainDecode, HexLinesPlain, HexKernels::Blocks::None, nullptr};
 
-const HexKernels kHexPlain = {PlainEncode, PlainDecode, PlainLines, HexKernels::Blocks::None};
+const HexKernels &HexKernelsFor(Isa isa) { return *KernelsFor(isa).hex; }
 
 // 2 x n digits tagged ASCII. Nil for nil or empty s, for a text that would be longer
 // than the host's signed 32-bit length, or when the block cannot be had.

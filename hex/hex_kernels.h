@@ -1,10 +1,13 @@
-// Hex encoding and decoding as kernels over plain memory. The plain table, in
-// hex/hex_codec.cpp, states the behaviour.
+// Hex encoding and decoding as kernels over plain memory. The plain forms, in
+// hex/hex_codec.cpp, state the behaviour; the faster ones are in word/, sse2/, avx2/ and
+// altivec/.
 #pragma once
 
 #include <cstddef>
 
 #include "frame/cpu.h"
+
+struct LineBlock;
 
 // The input bytes of one line of the common dump: two digits a group, a group a byte.
 constexpr size_t kHexLineBytes = 16;
@@ -22,6 +25,10 @@ struct HexKernels {
     // form, group by group, which states what the blocks give), by copying the laid-out
     // texts run by run, or by shuffling digits into 16-byte chunks of them (AVX2 only).
     enum class Blocks : unsigned char { None, Copies, Shuffles } blocks;
+    // For Shuffles, count blocks of b from in at out, the digits encoded by kernels;
+    // returns the end. Nil for the other ways.
+    unsigned char *(*shuffleBlocks)(unsigned char *out, const LineBlock &b, const HexKernels &kernels,
+                                    const unsigned char *in, size_t count);
 };
 
 // Each instruction set's form, named by its record in plugin/isa_*.cpp.
@@ -30,3 +37,14 @@ extern const HexKernels kHexPlain, kHexWord;
 extern const HexKernels kHexSse2, kHexAvx2;
 #endif
 const HexKernels &HexKernelsFor(Isa isa);
+
+// The plain lines, for the forms that have no faster ones.
+void HexLinesPlain(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last);
+
+#if defined(RBSTRINGS_X86)
+// The SSE2 loops, to which the AVX2 ones hand what is left after their whole vectors.
+void HexEncodeSse2(char *out, const unsigned char *p, size_t n);
+void HexDecodeSse2(unsigned char *out, const unsigned char *p, size_t m);
+unsigned char *HexShuffleBlocksAvx2(unsigned char *out, const LineBlock &b, const HexKernels &kernels,
+                                    const unsigned char *in, size_t count);
+#endif

@@ -20,12 +20,10 @@
 
 #include "frame/hex_digits.h"
 #include "hex/hex.h"
+#include "hex/hex_blocks.h"
 #include "hex/hex_kernels.h"
 #include "platform/heap.h"
 
-#if defined(RBSTRINGS_TARGET_AVX2)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -86,35 +84,6 @@ struct DigitSource {
 
 bool HoldsZero(const Text &t) { return t.length > 0 && memchr(t.bytes, 0, t.length) != nullptr; }
 
-// Digits copied from the block's digits to its texts: groups, and where the spacer is
-// empty, whole lines of groups in one run.
-struct DigitRun {
-    uint16_t to, from, length;
-};
-
-// Bounds that keep a block on the stack; a layout whose smallest block passes them goes
-// group by group.
-constexpr size_t kBlockText = 4096;
-constexpr size_t kBlockRuns = 256;
-constexpr size_t kBlockBytes = 256;
-// Input bytes a block aims at, so that the hex kernel and the copies run long.
-constexpr size_t kBlockAim = 64;
-constexpr size_t kChunk = 16;
-
-struct LineBlock {
-    size_t length = 0;  // bytes of text
-    size_t runCount = 0;
-    size_t bytes = 0;  // input bytes a block covers
-    size_t lines = 0;
-    // The texts, with a whole chunk of zeros beyond them. For the shuffled form the digit
-    // places hold zero, and mask gives each byte of a 16-byte chunk its digit, counted
-    // from the chunk's first (from[c]), or 0x80 for a byte of the texts.
-    unsigned char text[kBlockText + kChunk];
-    DigitRun runs[kBlockRuns];
-    unsigned char mask[kBlockText + kChunk];
-    uint16_t from[kBlockText / kChunk + 1];
-};
-
 // The fewest lines that cover whole input bytes, repeated towards kBlockAim bytes, or
 // towards a quarter of n for a shorter input, so that short lines still make four
 // blocks. False where even those lines pass the bounds.
@@ -158,36 +127,25 @@ void LayOutBlock(LineBlock *b, size_t hexlen, size_t groups, const Text &start, 
         w = Put(w, end);
     }
     b->length = static_cast<size_t>(w - b->text);
-    memset(w, 0, kChunk);
+    memset(w, 0, kBlockChunk);
     if (!masks) return;
     // Digits rise with their places, so those of one chunk are consecutive, 16 at most,
     // counted from the chunk's first; a chunk of texts alone reads from digit 0.
-    const size_t chunks = (b->length + kChunk - 1) / kChunk;
-    memset(b->mask, 0x80, chunks * kChunk);
+    const size_t chunks = (b->length + kBlockChunk - 1) / kBlockChunk;
+    memset(b->mask, 0x80, chunks * kBlockChunk);
     memset(b->from, 0, chunks * sizeof b->from[0]);
     size_t chunk = SIZE_MAX, first = 0;
     for (size_t r = 0; r < b->runCount; ++r) {
         const DigitRun &run = b->runs[r];
         for (size_t k = 0, at = run.to, d = run.from; k < run.length; ++k, ++at, ++d) {
-            if (at / kChunk != chunk) {
-                chunk = at / kChunk;
+            if (at / kBlockChunk != chunk) {
+                chunk = at / kBlockChunk;
                 first = d;
                 b->from[chunk] = static_cast<uint16_t>(d);
             }
             b->mask[at] = static_cast<unsigned char>(d - first);
         }
     }
-}
-
-// Input bytes whose digits are encoded in one call of the hex kernel, for as many
-// blocks as they hold: the kernel runs long even where the blocks are short.
-constexpr size_t kDigitBatch = 1024;
-static_assert(kDigitBatch >= kBlockBytes, "a batch holds a block at least");
-
-// How many of count blocks of b's input the next batch encodes.
-inline size_t BatchBlocks(const LineBlock &b, size_t count) {
-    const size_t fit = kDigitBatch / b.bytes;
-    return count < fit ? count : fit;
 }
 
 // count blocks from in at out, the texts copied whole and the digits run by run; returns
@@ -211,47 +169,6 @@ unsigned char *PutBlocks(unsigned char *out, const LineBlock &b, const HexKernel
     }
     return out;
 }
-
-#if defined(RBSTRINGS_TARGET_AVX2)
-RBSTRINGS_TARGET_AVX2 inline __m128i ShuffledChunk(const LineBlock &b, const char *digits, size_t c) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(digits + b.from[c]));
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.mask + kChunk * c));
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b.text + kChunk * c));
-    return _mm_or_si128(t, _mm_shuffle_epi8(d, m));
-}
-
-// The same, each 16 bytes of a block its texts and its digits shuffled into their
-// places. A block's last, partial chunk is written whole where the next block follows
-// and is 16 bytes at least, so that it overwrites the excess; otherwise through a copy.
-RBSTRINGS_TARGET_AVX2 unsigned char *ShuffleBlocks(unsigned char *out, const LineBlock &b, const HexKernels &kernels,
-                                                   const unsigned char *in, size_t count) {
-    // A chunk's load may reach 15 bytes past its block's digits, and past the batch's.
-    char digits[2 * kDigitBatch + kChunk];
-    const size_t whole = b.length / kChunk, part = b.length % kChunk;
-    while (count > 0) {
-        const size_t batch = BatchBlocks(b, count);
-        kernels.encode(digits, in, batch * b.bytes);
-        memset(digits + 2 * batch * b.bytes, 0, kChunk);
-        const char *d = digits;
-        for (size_t k = 0; k < batch; ++k, d += 2 * b.bytes, out += b.length) {
-            for (size_t c = 0; c < whole; ++c) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * c), ShuffledChunk(b, d, c));
-            }
-            if (part == 0) continue;
-            if ((k + 1 < batch || batch < count) && whole > 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + kChunk * whole), ShuffledChunk(b, d, whole));
-            } else {
-                unsigned char last[kChunk];
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(last), ShuffledChunk(b, d, whole));
-                memcpy(out + kChunk * whole, last, part);
-            }
-        }
-        in += batch * b.bytes;
-        count -= batch;
-    }
-    return out;
-}
-#endif
 
 }  // namespace
 
@@ -307,12 +224,8 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
         n >= (pairs ? 16 : 4) * block.bytes) {
         LayOutBlock(&block, group, groups, start, end, space, shuffle);
         const size_t count = n / block.bytes;
-#if defined(RBSTRINGS_TARGET_AVX2)
-        w = shuffle ? ShuffleBlocks(w, block, kernels, source.input, count)
+        w = shuffle ? kernels.shuffleBlocks(w, block, kernels, source.input, count)
                     : PutBlocks(w, block, kernels, source.input, count);
-#else
-        w = PutBlocks(w, block, kernels, source.input, count);
-#endif
         source.at = 2 * block.bytes * count;
         line = static_cast<int64_t>(block.lines * count);
     }
