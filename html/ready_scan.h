@@ -17,3 +17,8 @@ extern const HtmlReadyKernels kHtmlReadyPlain, kHtmlReadyWord;
 extern const HtmlReadyKernels kHtmlReadySse2, kHtmlReadyAvx2;
 #endif
 const HtmlReadyKernels &HtmlReadyKernelsFor(Isa isa);
+
+#if defined(RBSTRINGS_X86)
+// The SSE2 scan, to which the AVX2 one hands inputs shorter than its vector.
+bool HtmlReadySse2(const unsigned char *p, size_t n);
+#endif
