@@ -7,22 +7,21 @@ namespace {
 
 // Shared by every thread; changed only by IsaCap, which tests and benchmarks call.
 std::atomic<int> cap{255};
-std::atomic<const KernelSet *> chosen{nullptr};
 
 }  // namespace
 
-const KernelSet &Kernels() {
-    const KernelSet *set = chosen.load(std::memory_order_relaxed);
-    if (set == nullptr) {
-        const int most = cap.load(std::memory_order_relaxed);
-        for (const KernelSet *s : KernelSets()) {
-            if (static_cast<int>(s->isa) <= most && s->runs()) {
-                set = s;
-                break;
-            }
+std::atomic<const KernelSet *> gChosenKernels{nullptr};
+
+const KernelSet &ChooseKernels() {
+    const KernelSet *set = nullptr;
+    const int most = cap.load(std::memory_order_relaxed);
+    for (const KernelSet *s : KernelSets()) {
+        if (static_cast<int>(s->isa) <= most && s->runs()) {
+            set = s;
+            break;
         }
-        chosen.store(set, std::memory_order_relaxed);
     }
+    gChosenKernels.store(set, std::memory_order_relaxed);
     return *set;
 }
 
@@ -35,7 +34,7 @@ const KernelSet &KernelsFor(Isa isa) {
 
 void IsaCap(Isa limit) {
     cap.store(static_cast<int>(limit), std::memory_order_relaxed);
-    chosen.store(nullptr, std::memory_order_relaxed);
+    gChosenKernels.store(nullptr, std::memory_order_relaxed);
 }
 
 bool IsaSupported(Isa isa) {

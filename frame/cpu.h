@@ -75,8 +75,14 @@ KernelSetList KernelSets();
 // runs and the cap allows. Chosen on first use and kept in an atomic that needs no
 // initialisation at run time, so nothing here calls into the C++ runtime (a static
 // reference would take a guard from it); threads that race to choose pick the same
-// record, which is constant data.
-const KernelSet &Kernels();
+// record, which is constant data. The load is inline, as every registered function
+// makes it; the choice itself is not.
+extern std::atomic<const KernelSet *> gChosenKernels;
+const KernelSet &ChooseKernels();
+inline const KernelSet &Kernels() {
+    const KernelSet *set = gChosenKernels.load(std::memory_order_relaxed);
+    return set != nullptr ? *set : ChooseKernels();
+}
 // The record of the best set at or below isa that this processor runs; plain for
 // Isa::Plain. Ignores the cap: tests name the forms they hold to their twins.
 const KernelSet &KernelsFor(Isa isa);

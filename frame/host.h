@@ -68,10 +68,13 @@ constexpr uint32_t EncodingUTF8 = 0x08000100;
 constexpr uint32_t EncodingUTF32 = 0x0C000100;  // processor byte order
 
 // Reading host strings. A nil string reads as an empty text (a shared zero byte that is
-// never written), length 0 and encoding 0.
-const unsigned char *HostStringData(HostString s);
-int32_t HostStringLength(HostString s);
-uint32_t HostStringEncoding(HostString s);
+// never written), length 0 and encoding 0. Inline: every registered function reads its
+// arguments through these, and on a 32-bit processor a call to another file costs the
+// call and the code position it must find before it can reach kEmptyText.
+inline constexpr unsigned char kEmptyText[1] = {0};
+inline const unsigned char *HostStringData(HostString s) { return s != nullptr ? s->storage + 1 : kEmptyText; }
+inline int32_t HostStringLength(HostString s) { return s != nullptr ? s->length : 0; }
+inline uint32_t HostStringEncoding(HostString s) { return s != nullptr ? s->encoding : 0; }
 
 // The resolver slot, written once at load.
 void BindingSetResolver(HostResolver resolver);
