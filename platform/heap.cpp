@@ -4,6 +4,8 @@
 // through the C library's own settings, not the plug-in's.
 #include "platform/heap.h"
 
+#include "platform/counters.h"
+
 #include <atomic>
 #include <cstdlib>
 
@@ -12,18 +14,19 @@ namespace {
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
 // Test switches and counters; untouched in normal use but for the counts. Atomic, so
-// that a host calling from several threads races on none of them; they order nothing.
+// that a host calling from several threads races on none of them; they order nothing,
+// and the counts are stepped as platform/counters.h says.
 std::atomic<int32_t> gFailAt{0};
 std::atomic<int32_t> gLive{0};
 std::atomic<int32_t> gRequests{0};
 
 bool RequestFails() {
-    gRequests.fetch_add(1, kRelaxed);
+    CountStep(gRequests, 1);
     return gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1;
 }
 
 void *Counted(void *block) {
-    if (block != nullptr) gLive.fetch_add(1, kRelaxed);
+    if (block != nullptr) CountStep(gLive, 1);
     return block;
 }
 
@@ -35,7 +38,7 @@ void *HeapAlloc(size_t size) { return RequestFails() ? nullptr : Counted(malloc(
 
 void HeapFree(void *block) {
     if (block == nullptr) return;
-    gLive.fetch_sub(1, kRelaxed);
+    CountStep(gLive, -1);
     free(block);
 }
 

@@ -9,6 +9,8 @@
 // realloc already moves a large block by remapping its pages rather than copying them.
 #include "platform/memory_manager.h"
 
+#include "platform/counters.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -25,14 +27,15 @@ struct Block {
 constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
 // Test switches and counters, atomic so that a host calling from several threads races
-// on none of them; they order nothing.
+// on none of them; they order nothing, and the counts are stepped as platform/counters.h
+// says.
 std::atomic<int32_t> gFailAt{0};
 std::atomic<int32_t> gLive{0};
 std::atomic<int32_t> gRequests{0};
 std::atomic<int32_t> gLastAsked{0};
 
 bool RequestFails() {
-    gRequests.fetch_add(1, kRelaxed);
+    CountStep(gRequests, 1);
     return gFailAt.load(kRelaxed) > 0 && gFailAt.fetch_sub(1, kRelaxed) == 1;
 }
 
@@ -65,7 +68,7 @@ Handle NewHandle(int32_t size) {
     Poison(block->data, 0, bytes);
     block->size = size;
     block->locks = 0;
-    gLive.fetch_add(1, kRelaxed);
+    CountStep(gLive, 1);
     return &block->data;
 }
 
@@ -104,7 +107,7 @@ void DisposeHandle(Handle h) {
     Block *block = BlockOf(h);
     free(block->data);
     free(block);
-    gLive.fetch_sub(1, kRelaxed);
+    CountStep(gLive, -1);
 }
 
 void MemFailAt(int32_t n) { gFailAt.store(n > 0 ? n : 0, kRelaxed); }
