@@ -40,7 +40,7 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2CountShort(const unsigned char *p, size_t n, co
         const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(m));
         if (mask != 0) count += Candidates(mask, p, i, f, lf, next, 1);
     }
-    return count + PlainCountShortFrom(p, n, f, lf, i, next);
+    return count + QuickCountShortFrom(p, n, f, lf, i, next);
 }
 
 RBSTRINGS_TARGET_AVX2 size_t Avx2CountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
@@ -56,7 +56,7 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2CountAll(const unsigned char *p, size_t n, cons
         }
         count += SumLanes(lanes);
     }
-    return count + PlainCountAllFrom(p, n, f, lf, i);
+    return count + QuickCountAllFrom(p, n, f, lf, i);
 }
 
 RBSTRINGS_SSE2_END

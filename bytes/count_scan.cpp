@@ -56,6 +56,35 @@ const CountKernels kCountPlain = {PlainCountByte, PlainCountShort, PlainCountAll
 
 namespace {
 
+// Whether the lf bytes at q (2 or more) are the find's, its first and last bytes first.
+inline bool MatchesAt(const unsigned char *q, const unsigned char *f, size_t lf) {
+    return q[0] == f[0] && q[lf - 1] == f[lf - 1] && memcmp(q + 1, f + 1, lf - 2) == 0;
+}
+
+}  // namespace
+
+size_t QuickCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
+    size_t count = 0;
+    if (i < next) i = next;
+    while (i + lf <= n) {
+        if (MatchesAt(p + i, f, lf)) {
+            ++count;
+            i += lf;
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
+size_t QuickCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
+    size_t count = 0;
+    for (; i + lf <= n; ++i) count += MatchesAt(p + i, f, lf);
+    return count;
+}
+
+namespace {
+
 // Whether some proper beginning of f is also its end, which is what lets two
 // occurrences overlap.
 bool HasBorder(const unsigned char *f, size_t lf) {

@@ -32,6 +32,11 @@ extern const CountKernels kCountSse2, kCountAvx2;
 // fast forms hand over the positions their loads cannot reach.
 size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next);
 size_t PlainCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i);
+// The same counts, for the word and vector forms' last positions: the find's first and
+// last bytes are compared before the whole, as a call to compare a few bytes costs more
+// than the bytes.
+size_t QuickCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next);
+size_t QuickCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i);
 const CountKernels &CountKernelsFor(Isa isa);
 
 // Non-overlapping occurrences of f (lf of 1 or more) in p, through the given kernels.

@@ -16,7 +16,7 @@ size_t Sse2CountShort(const unsigned char *p, size_t n, const unsigned char *f, 
         const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(m));
         if (mask != 0) count += Candidates(mask, p, i, f, lf, next, 1);
     }
-    return count + PlainCountShortFrom(p, n, f, lf, i, next);
+    return count + QuickCountShortFrom(p, n, f, lf, i, next);
 }
 
 size_t Sse2CountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
@@ -32,7 +32,7 @@ size_t Sse2CountAll(const unsigned char *p, size_t n, const unsigned char *f, si
         }
         count += SumLanes(lanes);
     }
-    return count + PlainCountAllFrom(p, n, f, lf, i);
+    return count + QuickCountAllFrom(p, n, f, lf, i);
 }
 
 RBSTRINGS_SSE2_END

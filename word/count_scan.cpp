@@ -19,7 +19,7 @@ size_t WordCountShort(const unsigned char *p, size_t n, const unsigned char *f, 
         // One bit a byte, at the byte's high bit: bit 8j + 7 for position j.
         count += Candidates(InMemoryOrder(m), p, i, f, lf, next, 8);
     }
-    return count + PlainCountShortFrom(p, n, f, lf, i, next);
+    return count + QuickCountShortFrom(p, n, f, lf, i, next);
 }
 
 size_t WordCountAll(const unsigned char *p, size_t n, const unsigned char *f, size_t lf) {
@@ -29,7 +29,7 @@ size_t WordCountAll(const unsigned char *p, size_t n, const unsigned char *f, si
         for (size_t k = 0; k < lf; ++k) m &= EqualBytes(LoadBytes<Word>(p + i + k), f[k]);
         count += CountFlagged(m);
     }
-    return count + PlainCountAllFrom(p, n, f, lf, i);
+    return count + QuickCountAllFrom(p, n, f, lf, i);
 }
 
 }  // namespace
