@@ -14,24 +14,29 @@ constexpr int kParts = 6;
 // signed 32-bit length, or when the work buffer cannot be had.
 HostString ConcatParts(HostString a, HostString b, HostString c, HostString d, HostString e, HostString f) {
     const HostString parts[kParts] = {a, b, c, d, e, f};
-    int64_t total = 0;
-    for (HostString s : parts) {
-        if (s != nullptr && HostStringLength(s) > 0) total += HostStringLength(s);
+    // Each length is read once, and the sum is checked as it grows: six lengths below
+    // 2^31 need no wider integer (which takes two registers on a 32-bit processor).
+    int32_t lengths[kParts];
+    int32_t total = 0;
+    for (int k = 0; k < kParts; ++k) {
+        const int32_t n = HostStringLength(parts[k]);
+        lengths[k] = n > 0 ? n : 0;
+        if (lengths[k] > INT32_MAX - total) return nullptr;
+        total += lengths[k];
     }
-    if (total <= 0 || total > INT32_MAX) return nullptr;
+    if (total == 0) return nullptr;
     // total + 10 bytes, the size the function's contract names; the copies below write
     // the total before it is read and nothing reads the ten spare bytes, so the block is
     // not zero-filled first.
     auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(total) + 10));
     if (out == nullptr) return nullptr;
     size_t at = 0;
-    for (HostString s : parts) {
-        if (s == nullptr || HostStringLength(s) <= 0) continue;
-        const size_t n = static_cast<size_t>(HostStringLength(s));
-        memcpy(out + at, HostStringData(s), n);
-        at += n;
+    for (int k = 0; k < kParts; ++k) {
+        if (lengths[k] == 0) continue;
+        memcpy(out + at, HostStringData(parts[k]), static_cast<size_t>(lengths[k]));
+        at += static_cast<size_t>(lengths[k]);
     }
-    HostString result = MakeHostString(out, static_cast<int32_t>(total), EncodingUnknown);
+    HostString result = MakeHostString(out, total, EncodingUnknown);
     HeapFree(out);
     return result;
 }
