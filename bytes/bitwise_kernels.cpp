@@ -19,18 +19,12 @@ void PlainCombine(unsigned char *out, const unsigned char *a, const unsigned cha
 // of 32-byte vectors, so every run but the last is whole vectors; 2048 bytes hold it.
 constexpr size_t kPeriodRoom = 2048;
 
-size_t Gcd(size_t x, size_t y) {
-    while (y != 0) {
-        const size_t t = x % y;
-        x = y;
-        y = t;
-    }
-    return x;
-}
-
 size_t PeriodLength(size_t lb) {
     if (lb <= 64) {
-        size_t period = lb / Gcd(lb, 32) * 32;  // lb and 32 both divide it
+        // lb's largest power-of-two factor, up to 32, is its greatest common divisor with
+        // 32, so a shift does what Euclid's method took four divisions to for a b of 3.
+        const int twos = __builtin_ctz(static_cast<unsigned>(lb));
+        size_t period = (lb >> (twos < 5 ? twos : 5)) * 32;  // lb and 32 both divide it
         while (period < 512) period *= 2;
         return period;
     }
