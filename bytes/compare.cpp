@@ -2,14 +2,13 @@
 //
 // Comparison reads the shorter string as if padded with zero bytes, so strings that
 // differ only in trailing zeros are equal; the padding is implied, never read.
-#include <cstring>
-
 #include "bytes/bytes.h"
+#include "bytes/compare_scan.h"
 #include "bytes/count_scan.h"
 
 namespace {
 
-// memcmp's result, when not 0, as -1 or 1.
+// A compare kernel's result, when not 0, as -1 or 1.
 int32_t SignOfDifference(int difference) { return difference < 0 ? -1 : 1; }
 
 bool AllZero(const unsigned char *p, size_t n) {
@@ -19,10 +18,10 @@ bool AllZero(const unsigned char *p, size_t n) {
     return true;
 }
 
-// -1, 0 or 1; memcmp compares as unsigned bytes.
+// -1, 0 or 1; every compare kernel compares as unsigned bytes.
 int32_t CompareBytes(const unsigned char *a, int32_t la, const unsigned char *b, int32_t lb) {
     size_t common = static_cast<size_t>(la < lb ? la : lb);
-    if (int c = common > 0 ? memcmp(a, b, common) : 0) return SignOfDifference(c);
+    if (int c = common > 0 ? CompareWith(*Kernels().compare, a, b, common) : 0) return SignOfDifference(c);
     if (la > lb) return AllZero(a + common, static_cast<size_t>(la) - common) ? 0 : 1;
     if (lb > la) return AllZero(b + common, static_cast<size_t>(lb) - common) ? 0 : -1;
     return 0;

@@ -24,6 +24,7 @@ enum class Isa : uint8_t { Plain, Word, Sse2, Avx2, Altivec };
 struct AsciiKernels;
 struct BitwiseKernels;
 struct CountKernels;
+struct CompareKernels;
 struct CodePageKernels;
 struct HexKernels;
 struct HtmlReadyKernels;
@@ -59,6 +60,7 @@ struct KernelSet {
     const UrlBytesForm *decodeUrl;
     const QpEncodeBytesForm *encodeQp;
     const QpDecodeBytesForm *decodeQp;
+    const CompareKernels *compare;
 };
 
 // Every record built into this binary, best first, plain last; runs() tells which of

@@ -5,6 +5,7 @@
 
 #if defined(RBSTRINGS_HAVE_ALTIVEC)
 #include "altivec/kernels.h"
+#include "bytes/compare_scan.h"
 #include "html/tag_strip.h"
 #include "html/utf16_pass.h"
 #include "transfer/qp_codec.h"
@@ -35,7 +36,7 @@ extern const KernelSet kAltivecSet = {
     Isa::Altivec, "altivec", Runs,
     &kAsciiAltivec, &kBitwiseAltivec, &kCountAltivec, &kCodePageAltivec, &kHexAltivec,
     &kHtmlReadyAltivec, &kStripWord, &kEntityEncodeAltivec, &kEntityDecodeAltivec,
-    &kUrlEncodeWord, &kUrlDecodeWord, &kQpEncodeWord, &kQpDecodeWord,
+    &kUrlEncodeWord, &kUrlDecodeWord, &kQpEncodeWord, &kQpDecodeWord, &kCompareWord,
 };
 
 #endif

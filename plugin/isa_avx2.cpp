@@ -2,6 +2,7 @@
 // own static runtime answers, so the plug-in still depends on the C library alone.
 #include "bytes/ascii_scan.h"
 #include "bytes/bitwise_kernels.h"
+#include "bytes/compare_scan.h"
 #include "bytes/count_scan.h"
 #include "charsets/code_page_codec.h"
 #include "frame/cpu.h"
@@ -28,6 +29,11 @@ extern const KernelSet kAvx2Set = {
     &kAsciiAvx2, &kBitwiseAvx2, &kCountAvx2, &kCodePageAvx2, &kHexAvx2,
     &kHtmlReadyAvx2, &kStripAvx2, &kEntityEncodeAvx2, &kEntityDecodeAvx2,
     &kUrlEncodeAvx2, &kUrlDecodeAvx2, &kQpEncodeAvx2, &kQpDecodeAvx2,
+#if defined(__i386__)
+    &kCompareAvx2,
+#else
+    &kCompareWord,
+#endif
 };
 
 #endif

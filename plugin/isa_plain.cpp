@@ -2,6 +2,7 @@
 // chosen and whenever the cap forces them.
 #include "bytes/ascii_scan.h"
 #include "bytes/bitwise_kernels.h"
+#include "bytes/compare_scan.h"
 #include "bytes/count_scan.h"
 #include "charsets/code_page_codec.h"
 #include "frame/cpu.h"
@@ -22,6 +23,6 @@ extern const KernelSet kPlainSet = {
     Isa::Plain, "plain", Runs,
     &kAsciiPlain, &kBitwisePlain, &kCountPlain, &kCodePagePlain, &kHexPlain,
     &kHtmlReadyPlain, &kStripPlain, &kEntityEncodePlain, &kEntityDecodePlain,
-    &kUrlEncodePlain, &kUrlDecodePlain, &kQpEncodePlain, &kQpDecodePlain,
+    &kUrlEncodePlain, &kUrlDecodePlain, &kQpEncodePlain, &kQpDecodePlain, &kComparePlain,
 };
 

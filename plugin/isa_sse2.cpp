@@ -2,6 +2,7 @@
 // a byte at a time, are the fastest form it has there.
 #include "bytes/ascii_scan.h"
 #include "bytes/bitwise_kernels.h"
+#include "bytes/compare_scan.h"
 #include "bytes/count_scan.h"
 #include "charsets/code_page_codec.h"
 #include "frame/cpu.h"
@@ -27,7 +28,7 @@ extern const KernelSet kSse2Set = {
     Isa::Sse2, "sse2", Runs,
     &kAsciiSse2, &kBitwiseSse2, &kCountSse2, &kCodePageSse2, &kHexSse2,
     &kHtmlReadySse2, &kStripSse2, &kEntityEncodeSse2, &kEntityDecodeSse2,
-    &kUrlEncodeWord, &kUrlDecodeSse2, &kQpEncodeSse2, &kQpDecodeSse2,
+    &kUrlEncodeWord, &kUrlDecodeSse2, &kQpEncodeSse2, &kQpDecodeSse2, &kCompareWord,
 };
 
 #endif

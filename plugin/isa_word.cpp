@@ -1,6 +1,7 @@
 // The word forms: ordinary integers, for every processor.
 #include "bytes/ascii_scan.h"
 #include "bytes/bitwise_kernels.h"
+#include "bytes/compare_scan.h"
 #include "bytes/count_scan.h"
 #include "charsets/code_page_codec.h"
 #include "frame/cpu.h"
@@ -21,6 +22,6 @@ extern const KernelSet kWordSet = {
     Isa::Word, "word", Runs,
     &kAsciiWord, &kBitwiseWord, &kCountWord, &kCodePageWord, &kHexWord,
     &kHtmlReadyWord, &kStripWord, &kEntityEncodeWord, &kEntityDecodeWord,
-    &kUrlEncodeWord, &kUrlDecodeWord, &kQpEncodeWord, &kQpDecodeWord,
+    &kUrlEncodeWord, &kUrlDecodeWord, &kQpEncodeWord, &kQpDecodeWord, &kCompareWord,
 };
 

@@ -10,6 +10,7 @@
 
 #include "bytes/ascii_scan.h"
 #include "bytes/bitwise_kernels.h"
+#include "bytes/compare_scan.h"
 #include "bytes/count_scan.h"
 #include "charsets/code_page_codec.h"
 #include "frame/buffers.h"
@@ -36,7 +37,7 @@ TEST(KernelSets, ListedBestFirstWithPlainLastAndNamesTheFormsRunHere) {
         EXPECT_EQ(IsaName(s.isa), std::string(s.name));
         const void *slots[] = {s.ascii,          s.bitwise,        s.count,     s.codePages, s.hex,
                                s.htmlReady,      s.stripTags,      s.encodeEntities, s.decodeEntities,
-                               s.encodeUrl,      s.decodeUrl,      s.encodeQp,  s.decodeQp};
+                               s.encodeUrl,      s.decodeUrl,      s.encodeQp,  s.decodeQp,      s.compare};
         for (const void *slot : slots) EXPECT_NE(slot, nullptr);
         if (s.runs()) ran += std::string(ran.empty() ? "" : " ") + s.name;
     }
@@ -146,6 +147,11 @@ std::vector<std::string> RunEverySlot(const KernelSet &k) {
     (*k.encodeQp)(p, static_cast<int32_t>(n), 20, &bytes);
     got.push_back(Bytes(bytes));
     got.push_back(out.substr(0, (*k.decodeQp)(p, n, o)));
+    for (size_t at : {size_t{0}, n / 2, n - 1}) {
+        std::string other = text;
+        other[at] = static_cast<char>(other[at] ^ 0x80);
+        got.push_back(std::to_string(k.compare->compare(p, U(other), n) < 0) + std::to_string(k.compare->compare(p, p, n)));
+    }
     return got;
 }
 
