@@ -41,6 +41,15 @@ void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const 
                      const unsigned char *b, size_t lb) {
     const auto combine = k.combine[op];
     if (lb >= n) return combine(out, a, b, n);
+    if (n <= 16) {
+        // A short a straight from the key: a period laid out byte by byte and read back
+        // as one vector waits for the stores to land, which cost more than these bytes.
+        for (size_t i = 0, j = 0; i < n; ++i) {
+            out[i] = static_cast<unsigned char>(op == 0 ? a[i] & b[j] : op == 1 ? a[i] | b[j] : a[i] ^ b[j]);
+            if (++j == lb) j = 0;
+        }
+        return;
+    }
     unsigned char room[kPeriodRoom];
     const unsigned char *period = b;
     size_t length = lb;
