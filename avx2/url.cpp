@@ -144,17 +144,24 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
     return w;
 }
 
-}  // namespace
-
-RBSTRINGS_TARGET_AVX2 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
-    // Too short for a block: straight to the word form, before any vector is set up.
-    if (n < 34) return UrlEncodeBytesWord(in, n, form, out);
+// At least 34 bytes. Apart from its caller, whose short inputs would otherwise pay for
+// this one's frame (registers saved, the stack aligned for vectors).
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlEncodeBlocksAvx2(const unsigned char *in, size_t n, bool form,
+                                                                          unsigned char *out) {
     const UrlEscapeEntries &table = UrlEscapeTable(form);
     const UrlLiteralBits &bits = form ? kUrlLiteralForm : kUrlLiteralPlain;
     size_t done = 0;
     unsigned char *w = table.entry[0x20].length == 1 ? UrlEncodeVectors<true>(in, n, table, bits, out, &done)
                                                      : UrlEncodeVectors<false>(in, n, table, bits, out, &done);
     return static_cast<size_t>(w - out) + UrlEncodeBytesWord(in + done, n - done, form, w);
+}
+
+}  // namespace
+
+RBSTRINGS_TARGET_AVX2 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    // Too short for a block: straight to the word form, before any vector is set up.
+    if (n < 34) return UrlEncodeBytesWord(in, n, form, out);
+    return UrlEncodeBlocksAvx2(in, n, form, out);
 }
 
 namespace {
@@ -183,9 +190,9 @@ inline unsigned UrlDecodeWindowSlowly(const unsigned char *in, size_t p, size_t 
     return static_cast<unsigned>(p - end);
 }
 
-}  // namespace
-
-RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+// At least 18 bytes; apart from its caller, as the encoder's blocks are.
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlDecodeBlocksAvx2(const unsigned char *in, size_t n, bool form,
+                                                                          unsigned char *out) {
     const unsigned char plus = form ? ' ' : '+';
     const __m256i percent = _mm256_set1_epi8('%');
     const __m256i plusFrom = _mm256_set1_epi8('+'), plusTo = _mm256_set1_epi8(static_cast<char>(plus));
@@ -269,6 +276,13 @@ RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t 
         i += 16;
     }
     return UrlDecodeTail(in, i + skip, n, form, w, out);
+}
+
+}  // namespace
+
+RBSTRINGS_TARGET_AVX2 size_t UrlDecodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    if (n < 18) return UrlDecodeTail(in, 0, n, form, out, out);
+    return UrlDecodeBlocksAvx2(in, n, form, out);
 }
 
 const UrlBytesForm kUrlDecodeAvx2 = UrlDecodeBytesAvx2;
