@@ -153,14 +153,14 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlEncodeBlocksAvx2(const
     size_t done = 0;
     unsigned char *w = table.entry[0x20].length == 1 ? UrlEncodeVectors<true>(in, n, table, bits, out, &done)
                                                      : UrlEncodeVectors<false>(in, n, table, bits, out, &done);
-    return static_cast<size_t>(w - out) + UrlEncodeBytesWord(in + done, n - done, form, w);
+    return static_cast<size_t>(w - out) + UrlEncodeWithEntries(in + done, n - done, form, w);
 }
 
 }  // namespace
 
 RBSTRINGS_TARGET_AVX2 size_t UrlEncodeBytesAvx2(const unsigned char *in, size_t n, bool form, unsigned char *out) {
     // Too short for a block: straight to the word form, before any vector is set up.
-    if (n < 34) return UrlEncodeBytesWord(in, n, form, out);
+    if (n < 34) return UrlEncodeWithEntries(in, n, form, out);
     return UrlEncodeBlocksAvx2(in, n, form, out);
 }
 

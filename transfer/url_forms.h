@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/hex_digits.h"
 
@@ -55,6 +56,41 @@ static_assert(CountUrlLiterals(kUrlEscapeForm) == 69, "68 unescaped characters a
 
 constexpr const UrlEscapeEntries &UrlEscapeTable(bool form) { return form ? kUrlEscapeForm : kUrlEscapePlain; }
 
+// The entries packed for the word form: one 32-bit load gives the text in its
+// first three bytes in memory order and the length in the fourth, so storing the word
+// writes the text and a byte past it that the next entry overwrites (or that lies past
+// the output, within the bound).
+struct UrlPackedEntries {
+    uint32_t entry[256];
+};
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr uint32_t Pack(const UrlEscapeEntry &e) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(e.text[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[2])) << 8 | static_cast<uint32_t>(e.length);
+}
+constexpr size_t PackedLength(uint32_t packed) { return packed & 0xFF; }
+#else
+constexpr uint32_t Pack(const UrlEscapeEntry &e) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(e.text[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(e.text[2])) << 16 | static_cast<uint32_t>(e.length) << 24;
+}
+constexpr size_t PackedLength(uint32_t packed) { return packed >> 24; }
+#endif
+
+constexpr UrlPackedEntries PackTable(const UrlEscapeEntries &table) {
+    UrlPackedEntries packed{};
+    for (int c = 0; c < 256; ++c) packed.entry[c] = Pack(table.entry[c]);
+    return packed;
+}
+
+constexpr UrlPackedEntries kUrlPackedPlain = PackTable(kUrlEscapePlain);
+constexpr UrlPackedEntries kUrlPackedForm = PackTable(kUrlEscapeForm);
+static_assert(PackedLength(kUrlPackedPlain.entry[0x20]) == 3 && PackedLength(kUrlPackedForm.entry[0x20]) == 1,
+              "a space is %20 in plain text and '+' in a form");
+
 // Digit values for decoding: anything that is not a hex digit counts as 0.
 constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
 
@@ -63,6 +99,42 @@ constexpr HexValueTable kUrlDigitValues = MakeHexValueTable(0);
 size_t UrlDecodeTail(const unsigned char *in, size_t i, size_t n, bool form, unsigned char *w, unsigned char *out);
 
 namespace {
+
+// The word form of the encoder, here so that the AVX2 form takes it for short inputs and
+// its last bytes without a call, which on 32-bit x86 costs more than a short input.
+inline size_t UrlEncodeWithEntries(const unsigned char *in, size_t n, bool form, unsigned char *out) {
+    const uint32_t *e = (form ? kUrlPackedForm : kUrlPackedPlain).entry;
+    unsigned char *w = out;
+    // Every entry is stored whole and the write position moves by its length, so no
+    // branch depends on the bytes; four at a time, their offsets summed apart from the
+    // stores. On 32-bit x86 two at a time: four entries and their offsets do not fit in
+    // its registers, and the spills made the loop slower than the plain one.
+    size_t i = 0;
+#if defined(__i386__)
+    for (; n - i >= 2; i += 2) {
+        uint32_t a = e[in[i]], b = e[in[i + 1]];
+        size_t ab = PackedLength(a);
+        memcpy(w, &a, 4);
+        memcpy(w + ab, &b, 4);
+        w += ab + PackedLength(b);
+    }
+#endif
+    for (; n - i >= 4; i += 4) {
+        uint32_t a = e[in[i]], b = e[in[i + 1]], c = e[in[i + 2]], d = e[in[i + 3]];
+        size_t ab = PackedLength(a), ac = ab + PackedLength(b), ad = ac + PackedLength(c);
+        memcpy(w, &a, 4);
+        memcpy(w + ab, &b, 4);
+        memcpy(w + ac, &c, 4);
+        memcpy(w + ad, &d, 4);
+        w += ad + PackedLength(d);
+    }
+    for (; i < n; ++i) {
+        uint32_t a = e[in[i]];
+        memcpy(w, &a, 4);
+        w += PackedLength(a);
+    }
+    return static_cast<size_t>(w - out);
+}
 
 // Decodes the byte at i, a '%' or (in form mode) a '+', without a branch on the text; at
 // least two bytes follow it.
