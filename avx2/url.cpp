@@ -50,28 +50,31 @@ constexpr UrlLiteralBits kUrlLiteralForm = BuildUrlLiteralBits(kUrlEscapeForm);
 // The bit for each high nibble, none from 8 up, where no byte is literal.
 constexpr uint8_t kUrlHighBit[16] = {1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// Eight input bytes expand to 8 to 24 output bytes, written with one 32-byte store. The
-// sources are two vectors holding the same sixteen bytes in both halves (the shuffle
-// stays within a half): the text and high digit of each byte in pairs, and the low
-// digits. For each escape mask of the eight (bit j for byte j), the shuffle from each
-// source (0x80 writes zero, so the two are merged with an OR) and the length written.
+// Eight input bytes expand to 8 to 24 output bytes, written with one 32-byte store, from
+// one source holding the same sixteen bytes in both halves (the shuffle stays within a
+// half): two for each input byte, the byte itself or, for an escape, its high digit,
+// then its low digit. An escape's '%' is in no source: the shuffle writes zero there
+// (0x80) and the '%' is merged in with an OR. For each escape mask of the eight (bit j
+// for byte j), the shuffle, the '%' bytes and the length written.
 struct UrlExpandTable {
-    alignas(64) uint8_t shuffle[256][2][32];
+    alignas(64) uint8_t shuffle[256][32];
+    alignas(64) uint8_t percent[256][32];
     uint8_t length[256];
 };
 
 constexpr UrlExpandTable BuildUrlExpandTable() {
     UrlExpandTable t{};
     for (unsigned m = 0; m < 256; ++m) {
-        for (unsigned k = 0; k < 32; ++k) t.shuffle[m][0][k] = t.shuffle[m][1][k] = 0x80;
+        for (unsigned k = 0; k < 32; ++k) t.shuffle[m][k] = 0x80;
         unsigned k = 0;
         for (unsigned j = 0; j < 8; ++j) {
-            t.shuffle[m][0][k] = static_cast<uint8_t>((2 * j) & 15);
-            ++k;
             if ((m >> j & 1) != 0) {
-                t.shuffle[m][0][k] = static_cast<uint8_t>((2 * j + 1) & 15);
-                t.shuffle[m][1][k + 1] = static_cast<uint8_t>(j);
-                k += 2;
+                t.percent[m][k] = '%';
+                t.shuffle[m][k + 1] = static_cast<uint8_t>(2 * j);
+                t.shuffle[m][k + 2] = static_cast<uint8_t>(2 * j + 1);
+                k += 3;
+            } else {
+                t.shuffle[m][k++] = static_cast<uint8_t>(2 * j);
             }
         }
         t.length[m] = static_cast<uint8_t>(k);
@@ -87,30 +90,28 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Broadcast16(const uint8_t *bytes) {
 }
 
 // Writes the eight bytes whose escape mask is m and returns where the next ones go.
-RBSTRINGS_TARGET_AVX2 inline unsigned char *UrlExpandEight(__m256i textHigh, __m256i lowDigits, unsigned m,
-                                                           unsigned char *w) {
-    const __m256i fromPairs = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.shuffle[m][0]));
-    const __m256i fromLow = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.shuffle[m][1]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), _mm256_or_si256(_mm256_shuffle_epi8(textHigh, fromPairs),
-                                                                        _mm256_shuffle_epi8(lowDigits, fromLow)));
+RBSTRINGS_TARGET_AVX2 inline unsigned char *UrlExpandEight(__m256i source, unsigned m, unsigned char *w) {
+    const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.shuffle[m]));
+    const __m256i percent = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.percent[m]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), _mm256_or_si256(_mm256_shuffle_epi8(source, shuffle), percent));
     return w + kUrlExpand.length[m];
 }
 
 // Encodes blocks of 32 bytes from the start of in while 34 remain, writing from w; gives
 // the input taken in *done and returns where the rest goes. Where the space is escaped,
-// an escape's '%' is the only text that is not the byte itself, so one blend fewer.
+// every literal is written as itself, so one blend fewer.
 template <bool kSpaceIsLiteral>
 RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, size_t n, const UrlEscapeEntries &table,
                                                       const UrlLiteralBits &bits, unsigned char *w, size_t *done) {
     const __m256i byLow = Broadcast16(bits.byLow);
     const __m256i highBit = Broadcast16(kUrlHighBit);
     const __m256i digits = Broadcast16(reinterpret_cast<const uint8_t *>(kHexDigits));
-    const __m256i nibble = _mm256_set1_epi8(0x0F), percent = _mm256_set1_epi8('%'), space = _mm256_set1_epi8(' ');
+    const __m256i nibble = _mm256_set1_epi8(0x0F), space = _mm256_set1_epi8(' ');
     const __m256i spaceText = _mm256_set1_epi8(table.entry[0x20].text[0]);
     size_t i = 0;
     // Thirty-two bytes at a time, with no branch on the text: each byte is classed by its
-    // two nibbles, gets its text ('%' for an escape) and both digits, and each eight are
-    // gathered by their escape mask. Every store writes 32 bytes, up to 24 past what its
+    // two nibbles, keeps itself or, for an escape, takes its high digit, and each eight
+    // are gathered, with their low digits and '%'s, by their escape mask. Every store writes 32 bytes, up to 24 past what its
     // eight bytes give, which the next store overwrites. A block's last store ends at
     // most 3 * 24 + 32 bytes past where the block starts writing (at most 3i), so 34
     // bytes must remain for it to stay within 3n + 4.
@@ -126,18 +127,17 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
         const __m256i literal = _mm256_and_si256(_mm256_shuffle_epi8(byLow, low), _mm256_shuffle_epi8(highBit, high));
         const __m256i escape = _mm256_cmpeq_epi8(literal, _mm256_setzero_si256());
-        __m256i text = _mm256_blendv_epi8(v, percent, escape);
-        if (kSpaceIsLiteral) text = _mm256_blendv_epi8(text, spaceText, _mm256_cmpeq_epi8(v, space));
         const __m256i highDigit = _mm256_shuffle_epi8(digits, high), lowDigit = _mm256_shuffle_epi8(digits, low);
-        // Pairs of bytes 0-7 and 16-23 in the halves of pairs0, 8-15 and 24-31 in pairs1;
-        // each source then copies one half across both.
-        const __m256i pairs0 = _mm256_unpacklo_epi8(text, highDigit), pairs1 = _mm256_unpackhi_epi8(text, highDigit);
-        const __m256i low0 = _mm256_permute4x64_epi64(lowDigit, 0x44), low1 = _mm256_permute4x64_epi64(lowDigit, 0xEE);
+        __m256i first = _mm256_blendv_epi8(v, highDigit, escape);
+        if (kSpaceIsLiteral) first = _mm256_blendv_epi8(first, spaceText, _mm256_cmpeq_epi8(v, space));
+        // The sources of bytes 0-7 and 16-23 in the halves of pairs0, 8-15 and 24-31 in
+        // pairs1; each source then copies one half across both.
+        const __m256i pairs0 = _mm256_unpacklo_epi8(first, lowDigit), pairs1 = _mm256_unpackhi_epi8(first, lowDigit);
         const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(escape));
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0x44), low0, mask & 0xFF, w);
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0x44), _mm256_srli_si256(low0, 8), mask >> 8 & 0xFF, w);
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0xEE), low1, mask >> 16 & 0xFF, w);
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0xEE), _mm256_srli_si256(low1, 8), mask >> 24, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0x44), mask & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0x44), mask >> 8 & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0xEE), mask >> 16 & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0xEE), mask >> 24, w);
         i += 32;
     }
     *done = i;
