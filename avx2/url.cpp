@@ -53,12 +53,12 @@ constexpr uint8_t kUrlHighBit[16] = {1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0,
 // Eight input bytes expand to 8 to 24 output bytes, written with one 32-byte store, from
 // one source holding the same sixteen bytes in both halves (the shuffle stays within a
 // half): two for each input byte, the byte itself or, for an escape, its high digit,
-// then its low digit. An escape's '%' is in no source: the shuffle writes zero there
-// (0x80) and the '%' is merged in with an OR. For each escape mask of the eight (bit j
-// for byte j), the shuffle, the '%' bytes and the length written.
+// then its low digit. An escape's '%' is in no source: its place in the shuffle has the
+// top bit set, and the same bit chooses a '%' over what the shuffle gives, so the bytes
+// past the eight's text are '%' too, which the next store overwrites. For each escape
+// mask of the eight (bit j for byte j), the shuffle and the length written.
 struct UrlExpandTable {
     alignas(64) uint8_t shuffle[256][32];
-    alignas(64) uint8_t percent[256][32];
     uint8_t length[256];
 };
 
@@ -69,7 +69,6 @@ constexpr UrlExpandTable BuildUrlExpandTable() {
         unsigned k = 0;
         for (unsigned j = 0; j < 8; ++j) {
             if ((m >> j & 1) != 0) {
-                t.percent[m][k] = '%';
                 t.shuffle[m][k + 1] = static_cast<uint8_t>(2 * j);
                 t.shuffle[m][k + 2] = static_cast<uint8_t>(2 * j + 1);
                 k += 3;
@@ -90,10 +89,11 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Broadcast16(const uint8_t *bytes) {
 }
 
 // Writes the eight bytes whose escape mask is m and returns where the next ones go.
-RBSTRINGS_TARGET_AVX2 inline unsigned char *UrlExpandEight(__m256i source, unsigned m, unsigned char *w) {
+RBSTRINGS_TARGET_AVX2 inline unsigned char *UrlExpandEight(__m256i source, __m256i percent, unsigned m,
+                                                           unsigned char *w) {
     const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.shuffle[m]));
-    const __m256i percent = _mm256_load_si256(reinterpret_cast<const __m256i *>(kUrlExpand.percent[m]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), _mm256_or_si256(_mm256_shuffle_epi8(source, shuffle), percent));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(w),
+                        _mm256_blendv_epi8(_mm256_shuffle_epi8(source, shuffle), percent, shuffle));
     return w + kUrlExpand.length[m];
 }
 
@@ -106,7 +106,7 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
     const __m256i byLow = Broadcast16(bits.byLow);
     const __m256i highBit = Broadcast16(kUrlHighBit);
     const __m256i digits = Broadcast16(reinterpret_cast<const uint8_t *>(kHexDigits));
-    const __m256i nibble = _mm256_set1_epi8(0x0F), space = _mm256_set1_epi8(' ');
+    const __m256i nibble = _mm256_set1_epi8(0x0F), percent = _mm256_set1_epi8('%'), space = _mm256_set1_epi8(' ');
     const __m256i spaceText = _mm256_set1_epi8(table.entry[0x20].text[0]);
     size_t i = 0;
     // Thirty-two bytes at a time, with no branch on the text: each byte is classed by its
@@ -134,10 +134,10 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
         // pairs1; each source then copies one half across both.
         const __m256i pairs0 = _mm256_unpacklo_epi8(first, lowDigit), pairs1 = _mm256_unpackhi_epi8(first, lowDigit);
         const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(escape));
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0x44), mask & 0xFF, w);
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0x44), mask >> 8 & 0xFF, w);
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0xEE), mask >> 16 & 0xFF, w);
-        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0xEE), mask >> 24, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0x44), percent, mask & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0x44), percent, mask >> 8 & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs0, 0xEE), percent, mask >> 16 & 0xFF, w);
+        w = UrlExpandEight(_mm256_permute4x64_epi64(pairs1, 0xEE), percent, mask >> 24, w);
         i += 32;
     }
     *done = i;
