@@ -111,10 +111,11 @@ RBSTRINGS_TARGET_AVX2 unsigned char *UrlEncodeVectors(const unsigned char *in, s
     size_t i = 0;
     // Thirty-two bytes at a time, with no branch on the text: each byte is classed by its
     // two nibbles, keeps itself or, for an escape, takes its high digit, and each eight
-    // are gathered, with their low digits and '%'s, by their escape mask. Every store writes 32 bytes, up to 24 past what its
-    // eight bytes give, which the next store overwrites. A block's last store ends at
-    // most 3 * 24 + 32 bytes past where the block starts writing (at most 3i), so 34
-    // bytes must remain for it to stay within 3n + 4.
+    // are gathered, with their low digits and '%'s, by their escape mask. Every store
+    // writes 32 bytes, up to 24 past what its eight bytes give, which the next store
+    // overwrites. A block's last store ends at most 3 * 24 + 32 bytes past where the
+    // block starts writing (at most 3i), so 34 bytes must remain for it to stay within
+    // 3n + 4.
     // The input is asked for this far ahead, within its bounds: the processor's own
     // prefetch stops at each 4 KiB page and starts again slowly, so on an input that is
     // not in the cache the loop would wait at every page.
