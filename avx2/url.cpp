@@ -213,7 +213,9 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlDecodeBlocksAvx2(const
     while (n - i >= 34) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
         const __m256i high = HexDigitValues(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1)));
-        const __m256i low = HexDigitValues(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2)));
+        // Each byte's low digit is the next byte's high one, moved down a lane; the last
+        // byte's, which lies past the window, is 0 here and put in after the stores.
+        const __m256i low = _mm256_alignr_epi8(_mm256_permute2x128_si256(high, high, 0x81), high, 1);
         const __m256i isPercent = _mm256_cmpeq_epi8(v, percent);
         const uint32_t percents = static_cast<uint32_t>(_mm256_movemask_epi8(isPercent));
         const uint32_t skipped = (1u << skip) - 1;
@@ -243,6 +245,10 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlDecodeBlocksAvx2(const
         w += kCompactLanes.count[k2];
         _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_unpackhi_epi64(half1, half1));
         w += kCompactLanes.count[k3];
+        // An escape in the last place is kept, so it is the last byte written. w is past
+        // the output's start: the first window always keeps its first byte.
+        const unsigned lastLow = static_cast<unsigned>(kUrlDigitValues.value[in[i + 33]]) & (0u - (escapes >> 31));
+        w[-1] = static_cast<unsigned char>(w[-1] | lastLow);
         skip = (percents >> 30 & 1) + 2 * (percents >> 31 & 1);
         i += 32;
     }
