@@ -107,12 +107,13 @@ inline size_t PutReferenceAt(const unsigned char *data, size_t n, size_t at, uns
 
 // PutReferenceAt through the writer: straight into the block where ten units fit, else
 // through a reference built aside.
+template <int32_t (*PutDecimal)(uint32_t, unsigned char *)>
 inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
     uint16_t aside[10];
     unsigned char *const room = Utf16WriterRoomForReference(w);
     unsigned char *const to = room != nullptr ? room : reinterpret_cast<unsigned char *>(aside);
     unsigned char *out = to;
-    const size_t next = PutReferenceAt<PutDecimalReference>(data, n, i, out);
+    const size_t next = PutReferenceAt<PutDecimal>(data, n, i, out);
     const auto count = static_cast<int32_t>((out - to) / 2);
     if (room != nullptr) {
         Utf16WriterWrote(w, count);
@@ -123,9 +124,11 @@ inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf1
 }
 
 // Text outside ASCII has one reference after another: those go without a scan.
-inline size_t EncodeUnitsFrom(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
+// PutDecimal writes a decimal reference into room for ten units.
+template <int32_t (*PutDecimal)(uint32_t, unsigned char *)>
+inline size_t EncodeUnitsFromWith(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
     do {
-        i += EncodeUnitFast(data, n, i, w);
+        i += EncodeUnitFast<PutDecimal>(data, n, i, w);
     } while (i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
     return i;
 }

@@ -33,8 +33,8 @@ size_t ScanWord(const unsigned char *data, size_t i, size_t n) {
 
 }  // namespace
 
-const Utf16Pass kEntityEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFrom>;
+const Utf16Pass kEntityEncodeWord = Utf16PassWith<CopyRunWith<ScanWord>, EncodeUnitsFromWith<PutDecimalReference>>;
 #if defined(RBSTRINGS_HAVE_ALTIVEC)
 // The word form with its runs found by the AltiVec scan, the one function built apart.
-const Utf16Pass kEntityEncodeAltivec = Utf16PassWith<CopyRunWith<EntityEncodeScanAltivec>, EncodeUnitsFrom>;
+const Utf16Pass kEntityEncodeAltivec = Utf16PassWith<CopyRunWith<EntityEncodeScanAltivec>, EncodeUnitsFromWith<PutDecimalReference>>;
 #endif
