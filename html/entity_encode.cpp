@@ -54,6 +54,19 @@ void EncodeUnitsPlain(const unsigned char *data, int32_t n, Utf16Buffer *buffer)
 
 const Utf16Pass kEntityEncodePlain = EncodeUnitsPlain;
 
+void RenewFirstBlock(Utf16Writer *w, int64_t bytes) {
+    Utf16Buffer *b = w->buffer;
+    if (b->count != 0 || b->block == nullptr || bytes <= b->capacity) return;
+    Handle fresh;
+    int32_t capacity;
+    if (!StartBlock(&fresh, &capacity, bytes)) return;
+    Utf16WriterUnlock(w);
+    DisposeHandle(b->block);
+    b->block = fresh;
+    b->capacity = capacity;
+    Utf16WriterLock(w);
+}
+
 const Utf16Pass &EncodeUnitsFor(Isa isa) { return *KernelsFor(isa).encodeEntities; }
 
 namespace {

@@ -15,6 +15,12 @@
 #include "html/entity_table.h"
 #include "html/utf16_pass.h"
 
+// Replaces the writer's block, while it holds no unit, by a new one of bytes bytes (at
+// most the largest block) where one can be had; else leaves it as it is. For a form that
+// can tell from its text that the first block is far too small: one block, in place of
+// growth that copies everything written so far at each step.
+void RenewFirstBlock(Utf16Writer *w, int64_t bytes);
+
 namespace {
 
 inline bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -396,6 +402,35 @@ inline BlocksEnd EncodeWholeBlocksWith(const unsigned char *data, size_t i, size
     return {i, out};
 }
 
+// From this many units, the first block of a text (text + a quarter, for English with
+// mark-up) may be renewed from a sample of the text. Text outside ASCII takes five times
+// that or more, and the block's doublings would copy 1.25 + 2.5 + 5 times the text; on
+// shorter text the copies are within the cache and cost less than the sample.
+constexpr size_t kRenewFrom = size_t{1} << 17;
+
+// Four windows of this many units, at each quarter of the text.
+constexpr size_t kSampleUnits = 1024;
+
+// Renews the first block for n units from kRenewFrom on, to what the sample suggests: per
+// unit 1, plus about 4 for each unit of ASCII that needs work and 6.5 for each outside
+// ASCII (names and decimal references of most scripts take 7 or 8 units), and an eighth
+// more. Text unlike its sample grows the block as any other.
+inline void RenewForTextSse2(const unsigned char *data, size_t n, Utf16Writer *w) {
+    uint64_t marked = 0, beyond = 0;
+    for (size_t window = 0; window < 4; ++window) {
+        const size_t from = n / 4 * window;
+        for (size_t k = from; k < from + kSampleUnits; k += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * k));
+            marked += CountMarks(Sse2NeedsWork(x));
+            beyond += CountMarks(static_cast<uint32_t>(_mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80)))) & 0xAAAA);
+        }
+    }
+    // In eighths of a unit: n is below 2^31, and the sample's weight below 2^18.
+    const uint64_t weight = 32 * (marked - beyond) + 52 * beyond;
+    const uint64_t units = n + n * weight / (8 * 4 * kSampleUnits);
+    RenewFirstBlock(w, static_cast<int64_t>(2 * units + 2 * units / 8 + 4096));
+}
+
 // Bytes a block may write from its start: eight references of ten units and the units
 // stored after the last.
 constexpr int64_t kBlockReach = 2 * 8 * 10 + 16;
@@ -412,6 +447,7 @@ constexpr size_t kBlockUnits = 17;
 // blocks that go whole.
 template <BlocksEnd (*WholeBlocks)(const unsigned char *, size_t, size_t, const unsigned char *, unsigned char *)>
 inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    if (i == 0 && n >= kRenewFrom) RenewForTextSse2(data, n, w);
     const auto step = [data, n](size_t at, unsigned char *&out) {
         return PutReferenceAt<PutDecimalReferenceSse2>(data, n, at, out);
     };

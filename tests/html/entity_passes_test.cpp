@@ -178,6 +178,46 @@ TEST(EntityPasses, AtEveryFailurePointEachFormGivesAllOrNothing) {
     }
 }
 
+// A long text may have its first block renewed from a sample of four windows: where the
+// windows are like the rest, unlike it either way, or where the text is plain, each
+// encoder writes the twin's units, and refused at each of its requests in turn, including
+// the renewal, it gives them all or nothing.
+TEST(EntityPasses, EncodersSizingTheirBlockFromASampleGiveAllOrNothing) {
+    constexpr int32_t n = (1 << 17) + 1000;
+    const auto inWindow = [](int32_t k) { return k % (n / 4) < 1024; };
+    const struct {
+        const char *name;
+        bool (*outside)(int32_t k, bool window);  // whether unit k is outside ASCII
+    } texts[] = {
+        {"like its windows", [](int32_t k, bool) { return k % 5 != 0; }},
+        {"outside ASCII in the windows only", [](int32_t, bool window) { return window; }},
+        {"outside ASCII but in the windows", [](int32_t, bool window) { return !window; }},
+        {"ASCII", [](int32_t, bool) { return false; }},
+    };
+    for (const auto &text : texts) {
+        SCOPED_TRACE(text.name);
+        std::vector<uint16_t> units(n);
+        for (int32_t k = 0; k < n; ++k) {
+            units[k] = text.outside(k, inWindow(k)) ? static_cast<uint16_t>(0x4E00 + k % 0x5000) : "ab<c&d e"[k % 8];
+        }
+        const auto *data = reinterpret_cast<const unsigned char *>(units.data());
+        const int32_t firstBlock = 2 * n + n / 2;
+        const Written whole = RunPass(EncodeUnitsPlain, data, n, firstBlock);
+        ASSERT_FALSE(whole.dead);
+        for (Isa isa : ksweep::FastIsas()) {
+            SCOPED_TRACE(IsaName(isa));
+            const Written fast = RunPass(EncodeUnitsFor(isa), data, n, firstBlock);
+            EXPECT_FALSE(fast.dead);
+            EXPECT_TRUE(fast.units == whole.units);
+            for (int32_t failAt = 1; failAt <= fast.requests; ++failAt) {
+                const Written w = RunPass(EncodeUnitsFor(isa), data, n, firstBlock, failAt);
+                EXPECT_TRUE(w.dead || w.units == whole.units) << "refused=" << failAt;
+            }
+        }
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
 // Every code unit and every surrogate pair, at every place in a block of eight: the
 // reference of each is written as its twin writes it (names, decimal digits of every
 // count from three to seven, the apostrophe, lone halves).
