@@ -314,10 +314,6 @@ inline __m128i UnitText(uint32_t c, uint32_t value, bool taken, size_t *length) 
     return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(fixed)), decimal);
 }
 
-// A block with units outside ASCII and this many marks or more is written whole, the
-// others mark by mark: English mark-up, whose marks stand apart, keeps its quicker way.
-constexpr uint32_t kWholeFrom = 2;
-
 // The count of bits set at odd places of v, where Sse2NeedsWork sets them.
 inline uint32_t CountMarks(uint32_t v) {
     uint32_t x = v >> 1 & 0x5555;  // a bit at the foot of each two-bit field
@@ -370,10 +366,13 @@ inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned cha
     return i + 8 + (pairs >> 15);
 }
 
-// Whether a block of eight units x, with marks from Sse2NeedsWork, goes whole.
+// Whether a block of eight units x, with marks from Sse2NeedsWork, goes whole: where it
+// holds units outside ASCII and two marks or more (a bit is left once the lowest goes).
+// The others go mark by mark: English mark-up, whose marks stand apart, keeps its
+// quicker way.
 inline bool GoesWhole(__m128i x, uint32_t marks) {
     const int beyond = _mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80))) & 0xAAAA;
-    return beyond != 0 && CountMarks(marks) >= kWholeFrom;
+    return beyond != 0 && (marks & (marks - 1)) != 0;
 }
 
 // Where a run of blocks ends: the first unit after it, and where that unit goes.
