@@ -1,5 +1,5 @@
-// The quoted-printable forms with AVX2: the encoder writes text outside ASCII sixteen
-// bytes at a time with shuffles, and the decoder decodes windows dense with escapes whole;
+// The quoted-printable forms with AVX2: the encoder lays out the groups of text outside
+// ASCII sixteen bytes at a time with shuffles and places soft line breaks by arithmetic, and the decoder decodes windows dense with escapes whole;
 // both hand plain runs to the SSE2 scans and copies.
 #include "frame/compact_lanes.h"
 #include "transfer/qp_forms.h"
@@ -11,10 +11,10 @@ namespace {
 
 // For each four bytes' escape mask, the shuffle that writes their groups one after
 // another from the four bytes laid out as (byte, '=', high digit, low digit): the byte
-// alone, or the three after it. Padded with sixteen zeroing entries, so that the shuffle
-// for what follows the first k output bytes is the one that starts k further on.
+// alone, or the three after it; and how many bytes that writes.
 struct QpExpandTable {
-    unsigned char control[16][32];
+    unsigned char control[16][16];
+    unsigned char width[16];
 };
 
 constexpr QpExpandTable MakeQpExpandTable() {
@@ -28,39 +28,32 @@ constexpr QpExpandTable MakeQpExpandTable() {
                 t.control[mask][k++] = static_cast<unsigned char>(4 * b);
             }
         }
-        while (k < 32) t.control[mask][k++] = 0x80;
+        t.width[mask] = static_cast<unsigned char>(k);
+        while (k < 16) t.control[mask][k++] = 0x80;
     }
     return t;
 }
 
 constexpr QpExpandTable kQpExpand = MakeQpExpandTable();
 
-// Writes the groups of four bytes (first to first + 3 of the window) where they go
-// after the window's start w: their ends come from ends, and a soft line break before the
-// group soft moves those from it on by three. The quarter that holds it is written in two
-// parts with the break between, the others in one, the second part empty.
-RBSTRINGS_TARGET_AVX2 inline void QpPutQuarter(unsigned char *w, __m128i withEquals, __m128i hex, bool upper,
-                                               unsigned mask, unsigned first, unsigned soft, const unsigned char *ends) {
-    const __m128i quad = upper ? _mm_unpackhi_epi16(withEquals, hex) : _mm_unpacklo_epi16(withEquals, hex);
-    // Masks rather than branches: where the break falls follows no pattern.
-    const unsigned holds = 0u - static_cast<unsigned>(soft - first < 4);
-    const unsigned after = 0u - static_cast<unsigned>(soft < first);
-    unsigned char *at = w + ends[first] + (after & 3);
-    const unsigned cut = ends[first + 4 - ((first + 4 - soft) & holds)] - ends[first];
-    const unsigned char *control = kQpExpand.control[mask];
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
-                     _mm_shuffle_epi8(quad, _mm_loadu_si128(reinterpret_cast<const __m128i *>(control))));
-    memcpy(at + cut, "=\r\n", 4);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + cut + (holds & 3)),
-                     _mm_shuffle_epi8(quad, _mm_loadu_si128(reinterpret_cast<const __m128i *>(control + cut))));
+RBSTRINGS_TARGET_AVX2 inline unsigned char *QpExpandQuarter(unsigned char *t, __m128i quad, unsigned mask) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t),
+                     _mm_shuffle_epi8(quad, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kQpExpand.control[mask]))));
+    return t + kQpExpand.width[mask];
 }
 
-// One window of QpPutMixedAvx2: the groups of up to avail bytes at at, of which 17 can
-// be read, written at w; the bytes it took, none where the caller is to go on, and
-// whether the next window may follow.
-RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) size_t QpWindowAvx2(const unsigned char *at, unsigned avail,
-                                                                            int64_t limit, unsigned char *&w,
-                                                                            int64_t &column, bool &more) {
+// Why a window stopped: it took all its bytes, it stopped before a line break of the
+// input (which the caller writes), it stopped before anything else the caller must see
+// (a space or tab before a line break, the end of what may be read), or it holds no
+// escape and is better copied whole by the caller.
+enum class QpStop { Full, Break, Other, Plain };
+
+// The groups of up to avail bytes at at, of which 17 can be read, written one after
+// another at t with no line breaks; the stores reach 16 past them. Gives the bytes it took
+// in count and the bytes it wrote.
+RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx2(const unsigned char *at, unsigned avail,
+                                                                              unsigned char *t, unsigned &count,
+                                                                              QpStop &stop) {
     const __m128i digits =
         _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
@@ -71,89 +64,121 @@ RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) size_t QpWindowAvx2(
         _mm_or_si128(_mm_cmpeq_epi8(x1, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
     const __m128i isTab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
     const __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), isTab);
-    const unsigned special =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(isBreak, _mm_and_si128(isBlank, isBreak1))));
+    const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(isBreak));
+    const unsigned special = breaks | static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(isBlank, isBreak1)));
     // The bytes up to a line break, or a space or tab before one, are the window's.
-    const unsigned count = static_cast<unsigned>(__builtin_ctz(special | 1u << avail));
+    count = static_cast<unsigned>(__builtin_ctz(special | 1u << avail));
     // From 0x20 to 0x7E, one more is above 0x20 as a signed byte; 0x7F and up are not.
     const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
     const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable), isTab);
-    const unsigned within = (1u << count) - 1;
-    const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
-    // A line break of the input is written here too, so that a line of text outside
-    // ASCII does not go back to the caller's step at its end.
-    const bool hardBreak = count < avail && (at[count] == kCR || at[count] == kLF);
-    // Plain text is better copied whole by the caller.
-    if ((escapes & within) == 0 && !hardBreak) {
-        more = false;
+    const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & ((1u << count) - 1);
+    const bool hardBreak = (breaks >> count & 1) != 0 && count < avail;
+    stop = count == 16 ? QpStop::Full : hardBreak ? QpStop::Break : QpStop::Other;
+    if (escapes == 0 && !hardBreak) {
+        stop = QpStop::Plain;
         return 0;
     }
-    // Widths 1 or 3, and their running sums: ends[j + 1] is where group j ends.
-    __m128i sum = _mm_add_epi8(_mm_set1_epi8(1), _mm_andnot_si128(plain, _mm_set1_epi8(2)));
-    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
-    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
-    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
-    sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
-    alignas(16) unsigned char ends[32];
-    ends[0] = 0;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(ends + 1), sum);
-    // The first group that reaches the limit has a soft line break before it.
-    // No window reaches 49 columns, so a room of more is as good as 49.
-    const int64_t room = limit - column < 49 ? limit - column : 49;
-    const __m128i reaches = _mm_cmpgt_epi8(sum, _mm_set1_epi8(static_cast<char>(room - 1)));
-    const unsigned reach = static_cast<unsigned>(_mm_movemask_epi8(reaches)) & within;
-    const unsigned soft = static_cast<unsigned>(__builtin_ctz(reach | 0x10000));
     const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
     const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, _mm_set1_epi8(15)));
     const __m128i withEquals0 = _mm_unpacklo_epi8(x, _mm_set1_epi8('='));
     const __m128i withEquals1 = _mm_unpackhi_epi8(x, _mm_set1_epi8('='));
     const __m128i hex0 = _mm_unpacklo_epi8(high, low), hex1 = _mm_unpackhi_epi8(high, low);
-    QpPutQuarter(w, withEquals0, hex0, false, escapes & 15, 0, soft, ends);
-    QpPutQuarter(w, withEquals0, hex0, true, escapes >> 4 & 15, 4, soft, ends);
-    QpPutQuarter(w, withEquals1, hex1, false, escapes >> 8 & 15, 8, soft, ends);
-    QpPutQuarter(w, withEquals1, hex1, true, escapes >> 12 & 15, 12, soft, ends);
-    const bool broken = soft < count;
-    w += ends[count] + (broken ? 3 : 0);
-    column = (broken ? 0 : column) + ends[count] - (broken ? ends[soft] : 0);
-    more = count == 16 || hardBreak;
-    if (!hardBreak) return count;
-    // The window stopped at a line break; its other half is taken with it.
-    memcpy(w, "\r\n", 2);
-    w += 2;
-    column = 0;
-    const unsigned char partner = at[count] == kCR ? kLF : kCR;
-    return count + (at[count + 1] == partner ? 2 : 1);
+    // Bytes past count are written as themselves, one each, so the window's own bytes are
+    // the first count plus two for each escape.
+    unsigned char *to = QpExpandQuarter(t, _mm_unpacklo_epi16(withEquals0, hex0), escapes & 15);
+    to = QpExpandQuarter(to, _mm_unpackhi_epi16(withEquals0, hex0), escapes >> 4 & 15);
+    to = QpExpandQuarter(to, _mm_unpacklo_epi16(withEquals1, hex1), escapes >> 8 & 15);
+    QpExpandQuarter(to, _mm_unpackhi_epi16(withEquals1, hex1), escapes >> 12);
+    return count + 2 * static_cast<unsigned>(__builtin_popcount(escapes));
 }
 
-// QpPutMixed sixteen bytes at a time: each byte's group and where it goes follow from a
-// running sum of the widths, and a soft line break goes before the first group that
-// reaches the limit. With a limit above 48 (the widest window) there is at most one in a
-// window; shorter lines go a byte at a time.
+// Copies k bytes 32 at a time: both sides have room for 31 more.
+RBSTRINGS_TARGET_AVX2 inline void QpCopyOver(unsigned char *to, const unsigned char *from, size_t k) {
+    for (size_t c = 0; c < k; c += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + c),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + c)));
+    }
+}
+
+// Writes the groups of s[0] to s[k - 1] at w, soft line breaks where they fall: a line
+// holds groups while they leave the column at most lineMost, so a break goes before the
+// byte at lineMost less the column, or one or two before it where an escape's '=' lies
+// there; its digits never are '='. The column is at most lineMost (3 or more), and the
+// two bytes before s may be read and are not '='. Where the room is less than two, the
+// bytes looked at before the line's first group end a group, so neither is '=' either.
+RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned char *QpCutLines(unsigned char *w, const unsigned char *s,
+                                                                                  size_t k, size_t lineMost, size_t &column) {
+    size_t room = lineMost - column;
+    size_t at = 0;
+    while (k - at > room) {
+        size_t cut = at + room;
+        cut -= s[cut - 1] == '=' ? 1 : s[cut - 2] == '=' ? 2 : 0;
+        QpCopyOver(w, s + at, cut - at);
+        w += cut - at;
+        memcpy(w, "=\r\n", 4);
+        w += 3;
+        at = cut;
+        room = lineMost;
+    }
+    QpCopyOver(w, s + at, k - at);
+    column = lineMost - room + (k - at);
+    return w + (k - at);
+}
+
+// QpPutMixed sixteen bytes at a time: the groups of a run of windows are laid out one
+// after another without line breaks, each window's by shuffles from its escape mask, and
+// the soft line breaks are then placed by arithmetic on where the lines end. Laying out
+// first and copying after keeps the copies' loads clear of the shuffles' stores, which
+// they would otherwise wait for. Lines shorter than 48 characters go a byte at a time.
 RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char *in, size_t i, size_t n) {
     ByteBuffer *out = f->line.out;
     const int64_t limit = f->line.limit;
     if (limit <= 48) return QpPutMixed(f, in, i, n);
-    int64_t column = f->line.column;
+    const size_t lineMost = static_cast<size_t>(limit - 1);
+    size_t column = static_cast<size_t>(f->line.column);
     unsigned char *w = f->at + out->used;
-    bool more = true;
-    size_t taken = 1;
-    // A window writes 48 bytes and a soft line break at most, its stores reach 16 past.
-    while (more && n - i >= 17 && (w - f->at) + 80 <= out->capacity) {
-        taken = QpWindowAvx2(in + i, 16, limit, w, column, more);
-        i += taken;
-    }
-    // The last bytes are read from a copy with zeros after them: a zero is no line break,
-    // so a space or tab that ends the input stays a literal, as there.
+    constexpr size_t kWindows = 16;
+    // The groups of a run of windows write at most 48 bytes each and a soft line break
+    // every 46 of them, besides one at once; a line break after, and copies that reach 31
+    // past the end.
+    constexpr size_t kMostGroups = 48 * kWindows;
+    constexpr int64_t kMostOut = kMostGroups + 3 * (kMostGroups / 46 + 2) + 2 + 32;
+    // Two bytes before the groups that are never '=', the groups, and the stores' reach.
+    alignas(32) unsigned char groups[2 + kMostGroups + 48];
+    groups[0] = groups[1] = 0;
+    unsigned char *const first = groups + 2;
     alignas(16) unsigned char last[32];
-    while (more && i < n && n - i < 17 && (w - f->at) + 80 <= out->capacity) {
-        memset(last, 0, sizeof last);
-        memcpy(last, in + i, n - i);
-        taken = QpWindowAvx2(last, static_cast<unsigned>(n - i < 16 ? n - i : 16), limit, w, column, more);
-        i += taken;
+    QpStop stop = QpStop::Full;
+    while (stop == QpStop::Full && i < n && (w - f->at) + kMostOut <= out->capacity) {
+        unsigned char *t = first;
+        size_t windows = 0;
+        do {
+            unsigned count;
+            if (n - i >= 17) {
+                t += QpExpandAvx2(in + i, 16, t, count, stop);
+            } else {
+                // The last bytes are read from a copy with zeros after them: a zero is no
+                // line break, so a space or tab that ends the input stays a literal.
+                memset(last, 0, sizeof last);
+                memcpy(last, in + i, n - i);
+                t += QpExpandAvx2(last, static_cast<unsigned>(n - i < 16 ? n - i : 16), t, count, stop);
+            }
+            if (stop == QpStop::Plain) break;
+            i += count;
+        } while (stop == QpStop::Full && ++windows < kWindows && i < n);
+        w = QpCutLines(w, first, static_cast<size_t>(t - first), lineMost, column);
+        if (stop == QpStop::Break) {
+            memcpy(w, "\r\n", 2);
+            w += 2;
+            column = 0;
+            const unsigned char partner = in[i] == kCR ? kLF : kCR;
+            i += i + 1 < n && in[i + 1] == partner ? 2 : 1;
+            stop = QpStop::Full;
+        }
     }
     out->used = static_cast<int32_t>(w - f->at);
-    f->line.column = column;
-    return taken == 0 ? i : QpPutMixed(f, in, i, n);
+    f->line.column = static_cast<int64_t>(column);
+    return stop == QpStop::Plain || stop == QpStop::Other ? i : QpPutMixed(f, in, i, n);
 }
 
 }  // namespace
