@@ -43,10 +43,19 @@ RBSTRINGS_TARGET_AVX2 inline unsigned char *QpExpandQuarter(unsigned char *t, __
 }
 
 // Why a window stopped: it took all its bytes, it stopped before a line break of the
-// input (which the caller writes), it stopped before anything else the caller must see
-// (a space or tab before a line break, the end of what may be read), or it holds no
-// escape and is better copied whole by the caller.
+// input, or before anything else the caller must see (a space or tab before a line
+// break, the end of what may be read); or it holds no escape and is left to the caller's
+// scan and copies.
 enum class QpStop { Full, Break, Other, Plain };
+
+// Plain text goes on through the windows on 32-bit x86, where the scan and the step's
+// copies ran 1.6 times as long on English text; on x86-64 they are the faster (4.4
+// against 7.2 ms for 16 MiB), and a window without escapes goes back to them.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+constexpr bool kQpWindowsTakePlainText = false;
+#else
+constexpr bool kQpWindowsTakePlainText = true;
+#endif
 
 // The groups of up to avail bytes at at, of which 17 can be read, written one after
 // another at t with no line breaks; the stores reach 16 past them. Gives the bytes it took
@@ -74,9 +83,13 @@ RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx
     const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & ((1u << count) - 1);
     const bool hardBreak = (breaks >> count & 1) != 0 && count < avail;
     stop = count == 16 ? QpStop::Full : hardBreak ? QpStop::Break : QpStop::Other;
-    if (escapes == 0 && !hardBreak) {
-        stop = QpStop::Plain;
-        return 0;
+    if (escapes == 0) {
+        if (!kQpWindowsTakePlainText && !hardBreak) {
+            stop = QpStop::Plain;
+            return 0;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(t), x);
+        return count;
     }
     const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
     const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, _mm_set1_epi8(15)));
@@ -149,7 +162,14 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     unsigned char *const first = groups + 2;
     alignas(16) unsigned char last[32];
     QpStop stop = QpStop::Full;
-    while (stop == QpStop::Full && i < n && (w - f->at) + kMostOut <= out->capacity) {
+    while (stop == QpStop::Full && i < n) {
+        // Room in chunks of their own; where the block cannot grow, what is left goes as
+        // the plain form's appends would write it.
+        if ((w - f->at) + kMostOut > out->capacity) {
+            out->used = static_cast<int32_t>(w - f->at);
+            if (!QpReserve(f, kMostOut)) break;
+            w = f->at + out->used;
+        }
         unsigned char *t = first;
         size_t windows = 0;
         do {
@@ -184,7 +204,12 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
 }  // namespace
 RBSTRINGS_SSE2_END
 
-const QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2>;
+// After a line break of the input, text goes on through the windows where they take
+// plain text too.
+constexpr size_t (*kQpAfterBreakAvx2)(QpFastWriter *, const unsigned char *, size_t, size_t) =
+    kQpWindowsTakePlainText ? QpPutMixedAvx2 : QpPutNothing;
+
+const QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2, kQpAfterBreakAvx2>;
 
 RBSTRINGS_SSE2_BEGIN
 namespace {
@@ -294,6 +319,18 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
 
 RBSTRINGS_SSE2_END
 
-const QpDecodeBytesForm kQpDecodeAvx2 = QpDecodeBytesAvx2;
+// Below a window and the two bytes after it the vector loop never runs, and on 32-bit x86
+// a call of the AVX2 function and of the SSE2 copies for each escape took longer than the
+// plain loop on 16 bytes (103 against 85 ns on text outside ASCII).
+namespace {
+
+size_t QpDecodeShortOrAvx2(const unsigned char *in, size_t n, unsigned char *out) {
+    if (n < 34) return QpDecodeFrom<QpCopyPlainByte>(in, 0, n, out, out);
+    return QpDecodeBytesAvx2(in, n, out);
+}
+
+}  // namespace
+
+const QpDecodeBytesForm kQpDecodeAvx2 = QpDecodeShortOrAvx2;
 
 #endif

@@ -1,6 +1,7 @@
-// The quoted-printable coders over plain byte arrays, each beside its plain twin: the
-// twin states the behaviour a byte (or a group) at a time, the others are what the
-// registered functions run, and tests hold them equal.
+// The quoted-printable coders over plain byte arrays: the plain twins (in
+// transfer/quoted_printable.cpp) state the behaviour a byte (or a group) at a time, the
+// forms in word/, sse2/ and avx2/ are what the registered functions run, and tests hold
+// them equal.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,9 @@ QpDecodeBytesForm QpDecodeBytesFor(Isa isa);
 // a group at a time through the buffer's appends; the fast forms find the next byte that
 // is not written as it is with a word or vector scan and write straight into the block,
 // text outside ASCII a byte at a time without branches, or where AVX2 runs sixteen bytes
-// at a time with shuffles. Every form writes the same bytes and makes the same Memory
-// Manager requests.
+// at a time with shuffles, the soft line breaks placed after. Every form writes the same
+// bytes; the fast forms reserve room in chunks of their own, and give nil only where the
+// plain form's own storage cannot be had.
 void QpEncodeBytesPlain(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out);
 // The fastest form at or below isa; the plain form for Isa::Plain.
 const QpEncodeBytesForm &QpEncodeBytesFor(Isa isa);

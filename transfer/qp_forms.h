@@ -285,8 +285,15 @@ inline size_t QpPastByte(const unsigned char *in, size_t j, size_t n) {
 // writes at most 4 m + 8 (every byte a group after a soft break, at worst an escape).
 constexpr size_t kQpLongestStep = 4096;
 
+// A writer that leaves the next bytes to the step: for forms whose plain text goes best
+// through the scan and the step's copies.
+inline size_t QpPutNothing(QpFastWriter *, const unsigned char *, size_t i, size_t) { return i; }
+
+// PutMixed goes on after an escape, PutAfterBreak after a line break of the input; each
+// writes what it can and gives the place it stopped.
 template <size_t (*Scan)(const unsigned char *, size_t, size_t),
-          size_t (*PutMixed)(QpFastWriter *, const unsigned char *, size_t, size_t)>
+          size_t (*PutMixed)(QpFastWriter *, const unsigned char *, size_t, size_t),
+          size_t (*PutAfterBreak)(QpFastWriter *, const unsigned char *, size_t, size_t) = QpPutNothing>
 void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLength, ByteBuffer *out) {
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
     QpFastWriter f = {{out, static_cast<int64_t>(lineLength) - 1, 0}, nullptr};
@@ -330,6 +337,7 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
             if (breakAt) {
                 QpPut(&f, "\r\n", 2);
                 f.line.column = 0;
+                next = PutAfterBreak(&f, in, next, n);
             } else {
                 QpPutEscape(&f, in[j]);
                 next = PutMixed(&f, in, next, n);
