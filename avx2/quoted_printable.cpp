@@ -124,8 +124,8 @@ RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned char *QpCut
     size_t room = lineMost - column;
     size_t at = 0;
     while (k - at > room) {
-        size_t cut = at + room;
-        cut -= s[cut - 1] == '=' ? 1 : s[cut - 2] == '=' ? 2 : 0;
+        const unsigned char *end = s + at + room;
+        const size_t cut = at + room - (end[-1] == '=' ? 1 : end[-2] == '=' ? 2 : 0);
         QpCopyOver(w, s + at, cut - at);
         w += cut - at;
         memcpy(w, "=\r\n", 4);
