@@ -1,6 +1,6 @@
-// The quoted-printable forms with AVX2: the encoder lays out the groups of text outside
-// ASCII sixteen bytes at a time with shuffles and places soft line breaks by arithmetic, and the decoder decodes windows dense with escapes whole;
-// both hand plain runs to the SSE2 scans and copies.
+// The quoted-printable forms with AVX2: the encoder lays out the groups of 32 bytes at a
+// time with shuffles and places the soft line breaks after by arithmetic; the decoder
+// decodes windows dense with escapes whole. Both start on the SSE2 scans and copies.
 #include "frame/compact_lanes.h"
 #include "transfer/qp_forms.h"
 
@@ -44,64 +44,59 @@ RBSTRINGS_TARGET_AVX2 inline unsigned char *QpExpandQuarter(unsigned char *t, __
 
 // Why a window stopped: it took all its bytes, it stopped before a line break of the
 // input, or before anything else the caller must see (a space or tab before a line
-// break, the end of what may be read); or it holds no escape and is left to the caller's
-// scan and copies.
-enum class QpStop { Full, Break, Other, Plain };
+// break, the end of what may be read).
+enum class QpStop { Full, Break, Other };
 
-// Plain text goes on through the windows on 32-bit x86, where the scan and the step's
-// copies ran 1.6 times as long on English text; on x86-64 they are the faster (4.4
-// against 7.2 ms for 16 MiB), and a window without escapes goes back to them.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-constexpr bool kQpWindowsTakePlainText = false;
-#else
-constexpr bool kQpWindowsTakePlainText = true;
-#endif
-
-// The groups of up to avail bytes at at, of which 17 can be read, written one after
-// another at t with no line breaks; the stores reach 16 past them. Gives the bytes it took
-// in count and the bytes it wrote.
+// The groups of up to avail bytes at at (32 at most), of which 33 can be read, written one
+// after another at t with no line breaks; the stores reach 16 past them. Gives the bytes it
+// took in count and the bytes it wrote. The tests and the digits go 32 bytes at once, the
+// groups a quarter at a time.
 RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx2(const unsigned char *at, unsigned avail,
                                                                               unsigned char *t, unsigned &count,
                                                                               QpStop &stop) {
-    const __m128i digits =
-        _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
-    const __m128i isBreak =
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x, _mm_set1_epi8(kLF)));
-    const __m128i isBreak1 =
-        _mm_or_si128(_mm_cmpeq_epi8(x1, _mm_set1_epi8(kCR)), _mm_cmpeq_epi8(x1, _mm_set1_epi8(kLF)));
-    const __m128i isTab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
-    const __m128i isBlank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), isTab);
-    const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(isBreak));
-    const unsigned special = breaks | static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(isBlank, isBreak1)));
-    // The bytes up to a line break, or a space or tab before one, are the window's.
-    count = static_cast<unsigned>(__builtin_ctz(special | 1u << avail));
+    const __m256i digits = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
+                                            '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1));
+    const __m256i isBreak =
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kCR)), _mm256_cmpeq_epi8(x, _mm256_set1_epi8(kLF)));
+    const __m256i isBreak1 =
+        _mm256_or_si256(_mm256_cmpeq_epi8(x1, _mm256_set1_epi8(kCR)), _mm256_cmpeq_epi8(x1, _mm256_set1_epi8(kLF)));
+    const __m256i isTab = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t'));
+    const __m256i isBlank = _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), isTab);
+    const uint32_t breaks = static_cast<uint32_t>(_mm256_movemask_epi8(isBreak));
+    const uint32_t special = breaks | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(isBlank, isBreak1)));
+    // The bytes up to a line break, or a space or tab before one, are the window's; the
+    // zeros after a copy's bytes are neither.
+    count = special != 0 ? static_cast<unsigned>(__builtin_ctz(special)) : avail;
     // From 0x20 to 0x7E, one more is above 0x20 as a signed byte; 0x7F and up are not.
-    const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
-    const __m128i plain = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('=')), printable), isTab);
-    const unsigned escapes = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & ((1u << count) - 1);
-    const bool hardBreak = (breaks >> count & 1) != 0 && count < avail;
-    stop = count == 16 ? QpStop::Full : hardBreak ? QpStop::Break : QpStop::Other;
+    const __m256i printable = _mm256_cmpgt_epi8(_mm256_add_epi8(x, _mm256_set1_epi8(1)), _mm256_set1_epi8(0x20));
+    const __m256i plain =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('=')), printable), isTab);
+    const uint32_t within = count == 32 ? ~uint32_t{0} : (uint32_t{1} << count) - 1;
+    const uint32_t escapes = ~static_cast<uint32_t>(_mm256_movemask_epi8(plain)) & within;
+    const bool hardBreak = count < avail && (breaks >> count & 1) != 0;
+    stop = count == 32 ? QpStop::Full : hardBreak ? QpStop::Break : QpStop::Other;
     if (escapes == 0) {
-        if (!kQpWindowsTakePlainText && !hardBreak) {
-            stop = QpStop::Plain;
-            return 0;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(t), x);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(t), x);
         return count;
     }
-    const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15)));
-    const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, _mm_set1_epi8(15)));
-    const __m128i withEquals0 = _mm_unpacklo_epi8(x, _mm_set1_epi8('='));
-    const __m128i withEquals1 = _mm_unpackhi_epi8(x, _mm_set1_epi8('='));
-    const __m128i hex0 = _mm_unpacklo_epi8(high, low), hex1 = _mm_unpackhi_epi8(high, low);
-    // Bytes past count are written as themselves, one each, so the window's own bytes are
-    // the first count plus two for each escape.
-    unsigned char *to = QpExpandQuarter(t, _mm_unpacklo_epi16(withEquals0, hex0), escapes & 15);
-    to = QpExpandQuarter(to, _mm_unpackhi_epi16(withEquals0, hex0), escapes >> 4 & 15);
-    to = QpExpandQuarter(to, _mm_unpacklo_epi16(withEquals1, hex1), escapes >> 8 & 15);
-    QpExpandQuarter(to, _mm_unpackhi_epi16(withEquals1, hex1), escapes >> 12);
+    const __m256i high = _mm256_shuffle_epi8(digits, _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(15)));
+    const __m256i low = _mm256_shuffle_epi8(digits, _mm256_and_si256(x, _mm256_set1_epi8(15)));
+    // Within each half: bytes 0-7 and 8-15 with '=' and with their digits.
+    const __m256i withEquals0 = _mm256_unpacklo_epi8(x, _mm256_set1_epi8('='));
+    const __m256i withEquals1 = _mm256_unpackhi_epi8(x, _mm256_set1_epi8('='));
+    const __m256i hex0 = _mm256_unpacklo_epi8(high, low), hex1 = _mm256_unpackhi_epi8(high, low);
+    const __m256i q0 = _mm256_unpacklo_epi16(withEquals0, hex0), q1 = _mm256_unpackhi_epi16(withEquals0, hex0);
+    const __m256i q2 = _mm256_unpacklo_epi16(withEquals1, hex1), q3 = _mm256_unpackhi_epi16(withEquals1, hex1);
+    unsigned char *to = QpExpandQuarter(t, _mm256_castsi256_si128(q0), escapes & 15);
+    to = QpExpandQuarter(to, _mm256_castsi256_si128(q1), escapes >> 4 & 15);
+    to = QpExpandQuarter(to, _mm256_castsi256_si128(q2), escapes >> 8 & 15);
+    to = QpExpandQuarter(to, _mm256_castsi256_si128(q3), escapes >> 12 & 15);
+    to = QpExpandQuarter(to, _mm256_extracti128_si256(q0, 1), escapes >> 16 & 15);
+    to = QpExpandQuarter(to, _mm256_extracti128_si256(q1, 1), escapes >> 20 & 15);
+    to = QpExpandQuarter(to, _mm256_extracti128_si256(q2, 1), escapes >> 24 & 15);
+    QpExpandQuarter(to, _mm256_extracti128_si256(q3, 1), escapes >> 28);
     return count + 2 * static_cast<unsigned>(__builtin_popcount(escapes));
 }
 
@@ -138,11 +133,13 @@ RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned char *QpCut
     return w + (k - at);
 }
 
-// QpPutMixed sixteen bytes at a time: the groups of a run of windows are laid out one
-// after another without line breaks, each window's by shuffles from its escape mask, and
-// the soft line breaks are then placed by arithmetic on where the lines end. Laying out
-// first and copying after keeps the copies' loads clear of the shuffles' stores, which
-// they would otherwise wait for. Lines shorter than 48 characters go a byte at a time.
+// QpPutMixed 32 bytes at a time, the last ones 16 at a time: the groups of a run of
+// windows are laid out one after another without line breaks, each window's by shuffles
+// from its escape mask (a window of plain bytes as it is), and the soft line breaks are
+// then placed by arithmetic on where the lines end. Laying out first and copying after
+// keeps the copies' loads clear of the shuffles' stores, which they would otherwise wait
+// for. It goes on through plain text and line breaks of the input, and stops before a
+// space or tab before a line break. Lines shorter than 48 characters go a byte at a time.
 RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char *in, size_t i, size_t n) {
     ByteBuffer *out = f->line.out;
     const int64_t limit = f->line.limit;
@@ -150,17 +147,16 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     const size_t lineMost = static_cast<size_t>(limit - 1);
     size_t column = static_cast<size_t>(f->line.column);
     unsigned char *w = f->at + out->used;
-    constexpr size_t kWindows = 16;
-    // The groups of a run of windows write at most 48 bytes each and a soft line break
-    // every 46 of them, besides one at once; a line break after, and copies that reach 31
-    // past the end.
-    constexpr size_t kMostGroups = 48 * kWindows;
+    // The groups of a run of windows, 256 input bytes at most, write three bytes each at
+    // most and a soft line break every 46 of them, besides one at once; a line break
+    // after, and copies that reach 31 past the end.
+    constexpr size_t kMostGroups = 3 * 256;
     constexpr int64_t kMostOut = kMostGroups + 3 * (kMostGroups / 46 + 2) + 2 + 32;
     // Two bytes before the groups that are never '=', the groups, and the stores' reach.
-    alignas(32) unsigned char groups[2 + kMostGroups + 48];
+    alignas(32) unsigned char groups[2 + kMostGroups + 112];
     groups[0] = groups[1] = 0;
     unsigned char *const first = groups + 2;
-    alignas(16) unsigned char last[32];
+    alignas(32) unsigned char last[64];
     QpStop stop = QpStop::Full;
     while (stop == QpStop::Full && i < n) {
         // Room in chunks of their own; where the block cannot grow, what is left goes as
@@ -171,21 +167,19 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
             w = f->at + out->used;
         }
         unsigned char *t = first;
-        size_t windows = 0;
         do {
             unsigned count;
-            if (n - i >= 17) {
-                t += QpExpandAvx2(in + i, 16, t, count, stop);
+            if (n - i >= 33) {
+                t += QpExpandAvx2(in + i, 32, t, count, stop);
             } else {
                 // The last bytes are read from a copy with zeros after them: a zero is no
                 // line break, so a space or tab that ends the input stays a literal.
                 memset(last, 0, sizeof last);
                 memcpy(last, in + i, n - i);
-                t += QpExpandAvx2(last, static_cast<unsigned>(n - i < 16 ? n - i : 16), t, count, stop);
+                t += QpExpandAvx2(last, static_cast<unsigned>(n - i < 32 ? n - i : 32), t, count, stop);
             }
-            if (stop == QpStop::Plain) break;
             i += count;
-        } while (stop == QpStop::Full && ++windows < kWindows && i < n);
+        } while (stop == QpStop::Full && t - first <= static_cast<ptrdiff_t>(kMostGroups - 96) && i < n);
         w = QpCutLines(w, first, static_cast<size_t>(t - first), lineMost, column);
         if (stop == QpStop::Break) {
             memcpy(w, "\r\n", 2);
@@ -198,18 +192,16 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     }
     out->used = static_cast<int32_t>(w - f->at);
     f->line.column = static_cast<int64_t>(column);
-    return stop == QpStop::Plain || stop == QpStop::Other ? i : QpPutMixed(f, in, i, n);
+    return stop == QpStop::Other ? i : QpPutMixed(f, in, i, n);
 }
 
 }  // namespace
 RBSTRINGS_SSE2_END
 
-// After a line break of the input, text goes on through the windows where they take
-// plain text too.
-constexpr size_t (*kQpAfterBreakAvx2)(QpFastWriter *, const unsigned char *, size_t, size_t) =
-    kQpWindowsTakePlainText ? QpPutMixedAvx2 : QpPutNothing;
-
-const QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2, kQpAfterBreakAvx2>;
+// Plain text goes through the windows too once they run, after an escape or a line break:
+// English text of 16 MiB took 2.9 ms there against 4.4 through the scan and the step's
+// copies on x86-64, 3.8 against 12 on 32-bit x86.
+const QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixedAvx2, QpPutMixedAvx2>;
 
 RBSTRINGS_SSE2_BEGIN
 namespace {
