@@ -311,9 +311,13 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
 
 RBSTRINGS_SSE2_END
 
-// Below a window and the two bytes after it the vector loop never runs, and on 32-bit x86
-// a call of the AVX2 function and of the SSE2 copies for each escape took longer than the
-// plain loop on 16 bytes (103 against 85 ns on text outside ASCII).
+// Below a window and the two bytes after it the vector loop never runs. On 32-bit x86 a
+// call of the AVX2 function and of the SSE2 copies for each escape took longer than the
+// plain loop on 16 bytes (109 against 91 ns on text outside ASCII); on x86-64 they are
+// the faster on English text (58 against 66 ns).
+#if UINTPTR_MAX > 0xFFFFFFFFu
+const QpDecodeBytesForm kQpDecodeAvx2 = QpDecodeBytesAvx2;
+#else
 namespace {
 
 size_t QpDecodeShortOrAvx2(const unsigned char *in, size_t n, unsigned char *out) {
@@ -324,5 +328,6 @@ size_t QpDecodeShortOrAvx2(const unsigned char *in, size_t n, unsigned char *out
 }  // namespace
 
 const QpDecodeBytesForm kQpDecodeAvx2 = QpDecodeShortOrAvx2;
+#endif
 
 #endif
