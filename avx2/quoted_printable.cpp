@@ -206,9 +206,18 @@ const QpEncodeBytesForm kQpEncodeAvx2 = QpEncodeBytesWith<QpScanSse2, QpPutMixed
 RBSTRINGS_SSE2_BEGIN
 namespace {
 
-RBSTRINGS_TARGET_AVX2 inline uint64_t QpMask(__m256i v) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(v));
-}
+// A window's lane masks, with room on x86-64 for what its last places take in the next
+// window (bits 32 and 33). On 32-bit x86 a 64-bit mask takes two registers for every
+// operation, and the masks are 32 bits there, what goes into the next window counted apart:
+// 7.1 against 12.1 ms for 16 MiB of text outside ASCII; on x86-64 the wider mask was the
+// faster (6.2 against 6.4 ms).
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using QpLanes = uint64_t;
+#else
+using QpLanes = uint32_t;
+#endif
+
+RBSTRINGS_TARGET_AVX2 inline QpLanes QpMask(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 
 RBSTRINGS_TARGET_AVX2 inline __m256i QpIsBreak(__m256i v) {
     return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCR)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kLF)));
@@ -244,16 +253,16 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
         const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 2));
         const __m256i isEquals = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('='));
         const __m256i isBreak = QpIsBreak(v);
-        const uint64_t equalsHere = QpMask(isEquals);
+        const QpLanes equalsHere = QpMask(isEquals);
         if (((equalsHere & (equalsHere - 1)) | skip) == 0) {
-            const uint64_t specials = equalsHere | QpMask(isBreak);
+            const QpLanes specials = equalsHere | QpMask(isBreak);
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), v);
             if (specials == 0) {
                 w += 32;
                 i += 32;
                 continue;
             }
-            const unsigned k = LowestBit64(specials);
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(specials)));
             w += k;
             i = QpDecodeSpecial(in, i + k, n, &w);
             continue;
@@ -266,14 +275,15 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
         const __m256i pair12 = _mm256_andnot_si256(_mm256_cmpeq_epi8(v1, v2), _mm256_and_si256(isBreak1, isBreak2));
         __m256i hex1, hex2;
         const __m256i high = HexDigitValues(v1, &hex1), low = HexDigitValues(v2, &hex2);
-        const uint64_t skipped = (uint64_t{1} << skip) - 1;
-        const uint64_t equals = equalsHere & ~skipped;
-        const uint64_t soft = equals & QpMask(isBreak1);
-        const uint64_t escapes = equals & ~soft;
+        const QpLanes skipped = (QpLanes{1} << skip) - 1;
+        const QpLanes equals = equalsHere & ~skipped;
+        const QpLanes soft = equals & QpMask(isBreak1);
+        const QpLanes escapes = equals & ~soft;
         // An escape takes two bytes; a soft break one, or two with the partner of the first.
-        const uint64_t takenByEquals = equals << 1 | (escapes | (soft & QpMask(pair12))) << 2;
-        const uint64_t breaks = QpMask(isBreak) & ~takenByEquals & ~skipped;
-        const uint64_t paired = breaks & QpMask(pair01);
+        const QpLanes twoTaken = escapes | (soft & QpMask(pair12));
+        const QpLanes takenByEquals = equals << 1 | twoTaken << 2;
+        const QpLanes breaks = QpMask(isBreak) & ~takenByEquals & ~skipped;
+        const QpLanes paired = breaks & QpMask(pair01);
         if (((equals & QpMask(isBlank1)) | (equals & takenByEquals) | (paired & paired << 1)) != 0) {
             size_t p = i + skip;
             const size_t end = i + 32;
@@ -288,9 +298,9 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
             skip = 0;
             continue;
         }
-        const uint64_t taken = takenByEquals | paired << 1 | skipped;
-        const uint64_t valid = escapes & QpMask(_mm256_and_si256(hex1, hex2));
-        const uint64_t keep = ~(taken | (equals & ~valid));
+        const QpLanes taken = takenByEquals | paired << 1 | skipped;
+        const QpLanes valid = escapes & QpMask(_mm256_and_si256(hex1, hex2));
+        const QpLanes keep = ~(taken | (equals & ~valid));
         // Digit values are at most 15 where they count; masked, the shift moves no bit
         // across a byte.
         const __m256i fifteen = _mm256_set1_epi8(15);
@@ -303,7 +313,12 @@ RBSTRINGS_TARGET_AVX2 size_t QpDecodeBytesAvx2(const unsigned char *in, size_t n
         w = QpKeep(_mm_srli_si128(first, 8), keep >> 8 & 0xFF, w);
         w = QpKeep(second, keep >> 16 & 0xFF, w);
         w = QpKeep(_mm_srli_si128(second, 8), keep >> 24 & 0xFF, w);
+        // The next window's first two bytes, where the last places here take them.
+#if UINTPTR_MAX > 0xFFFFFFFFu
         skip = static_cast<unsigned>((taken >> 32 & 1) + (taken >> 33 & 1));
+#else
+        skip = ((equals >> 31) | (twoTaken >> 30 & 1) | (paired >> 31)) + (twoTaken >> 31);
+#endif
         i += 32;
     }
     return QpDecodeFrom<QpCopyPlainSse2>(in, i + skip, n, out, w);
