@@ -10,9 +10,10 @@
 // The loops over the bytes or the units are a kernel family: the plain forms here state
 // what the faster ones in word/, sse2/, avx2/ and altivec/ do.
 //
-// Both directions write into a Memory Manager block of their own. The decoder's grows to
-// 1025 bytes past the write position (the block reports its real size, which may be
-// larger); the encoder's holds all it can write from the start.
+// Both directions write a result of more than 512 bytes into a Memory Manager block of
+// their own, and a shorter one on the stack. The decoder's block grows to 1025 bytes past
+// the write position (the block reports its real size, which may be larger); the
+// encoder's holds all it can write from the start.
 #include <array>
 #include <cstring>
 
@@ -194,6 +195,12 @@ static_assert(kLatin1.c1Identity && !kCp1252.c1Identity && kCp1252.specialFirst 
                   kCp1252.specialLast == 0x02DC && kCp1252.specialFirst2 == 0x2013 && kCp1252.specialLast2 == 0x2122,
               "Windows-1252's units beyond U+00FF");
 
+// A result of at most this many bytes is written on the stack and copied into the host's
+// string from there: a Memory Manager block costs a request and a release, and on a
+// 32-bit processor those took longer than the work on a short text. The host's string is
+// the only storage such a result needs.
+constexpr size_t kOnStack = 512;
+
 // Stores the bytes' units in the block, as many at a time as it holds; false (the block
 // gone) when it could not grow.
 bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const CodePage &page) {
@@ -217,6 +224,11 @@ bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_
 HostString Decode(HostString s, const CodePage &page) {
     int32_t n = HostStringLength(s);
     if (n <= 0 || n > INT32_MAX / 2) return nullptr;
+    if (2 * static_cast<size_t>(n) <= kOnStack) {
+        unsigned char units[kOnStack];
+        Kernels().codePages->decode(HostStringData(s), static_cast<size_t>(n), page, reinterpret_cast<char *>(units));
+        return MakeHostString(units, 2 * n, EncodingUTF16);
+    }
     Handle block;
     int32_t size;
     if (!StartBlock(&block, &size, static_cast<int64_t>(n) + 1024)) return nullptr;
@@ -242,6 +254,13 @@ HostString Encode(HostString s, const CodePage &page) {
     if (HostStringLength(s) <= 0) return nullptr;
     HostString u = REALConvertString(s, EncodingUTF16);
     if (u == nullptr) return nullptr;
+    if (HostStringLength(u) <= static_cast<int32_t>(kOnStack)) {
+        char bytes[kOnStack];
+        const int32_t count = HostStringLength(u) > 0 ? HostStringLength(u) / 2 : 0;
+        const size_t written = Kernels().codePages->encode(HostStringData(u), static_cast<size_t>(count), page, bytes);
+        REALUnlockString(u);
+        return MakeHostString(bytes, static_cast<int32_t>(written), EncodingUnknown);
+    }
     Handle block;
     int32_t size;
     if (!StartBlock(&block, &size, HostStringLength(u) > 0 ? HostStringLength(u) : 0)) {
