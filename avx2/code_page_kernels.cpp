@@ -48,7 +48,33 @@ RBSTRINGS_TARGET_AVX2 inline Units64 Avx2Units(__m256i v, bool c1Identity, const
     return {_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31)};
 }
 
-RBSTRINGS_TARGET_AVX2 void Avx2Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+// The units of the 16 bytes at p, written at out, as Avx2Units gives them with half the
+// width: for what is left after the whole 32-byte blocks, and for short texts, where the
+// SSE2 form's fix-ups one byte at a time cost more than the lookups.
+RBSTRINGS_TARGET_AVX2 inline void Avx2Units16(const unsigned char *p, const CodePage &page, char *out) {
+    const __m128i v = Load128(p);
+    __m128i low = v, high = _mm_setzero_si128();
+    if (!page.c1Identity) {
+        const __m128i c1 = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                          _mm_set1_epi8(static_cast<char>(0x80)));
+        if (!_mm_testz_si128(c1, c1)) {
+            const __m128i index = _mm_and_si128(v, _mm_set1_epi8(0x0F));
+            const __m128i upper = _mm_slli_epi16(v, 3);
+            const __m128i lowC1 = _mm_blendv_epi8(_mm_shuffle_epi8(Load128(page.c1Low), index),
+                                                  _mm_shuffle_epi8(Load128(page.c1Low + 16), index), upper);
+            const __m128i highC1 = _mm_blendv_epi8(_mm_shuffle_epi8(Load128(page.c1High), index),
+                                                   _mm_shuffle_epi8(Load128(page.c1High + 16), index), upper);
+            low = _mm_blendv_epi8(v, lowC1, c1);
+            high = _mm_and_si128(highC1, c1);
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(low, high));
+}
+
+// The whole 32-byte blocks of the n bytes at bytes, after a head that aligns streaming
+// stores; gives where they end, less than 32 bytes before n.
+RBSTRINGS_TARGET_AVX2 size_t Avx2Blocks(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
     const C1Tables t = {Both256(page.c1Low), Both256(page.c1Low + 16), Both256(page.c1High), Both256(page.c1High + 16)};
     const bool same = page.c1Identity;
     size_t i = 0;
@@ -72,7 +98,17 @@ RBSTRINGS_TARGET_AVX2 void Avx2Decode(const unsigned char *bytes, size_t n, cons
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), u.first);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), u.second);
     }
-    CodePageDecodeSse2(bytes + i, n - i, page, out + 2 * i);
+    return i;
+}
+
+RBSTRINGS_TARGET_AVX2 void Avx2Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+    size_t i = 0;
+    if (n >= 32) i = Avx2Blocks(bytes, n, page, out);
+    if (n - i >= 16) {
+        Avx2Units16(bytes + i, page, out + 2 * i);
+        i += 16;
+    }
+    if (i < n) kCodePagePlain.decode(bytes + i, n - i, page, out + 2 * i);
 }
 
 // Unsigned 16-bit lanes: x <= limit, and first <= x <= first + span (wrapping the
@@ -135,7 +171,7 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count
         p += Pack8(out + p, narrow, kept & 0xFF);
         p += Pack8(out + p, _mm_unpackhi_epi64(narrow, narrow), kept >> 8);
     }
-    return p + CodePageEncodeSse2(units + 2 * i, count - i, page, out + p);
+    return i < count ? p + CodePageEncodeSse2(units + 2 * i, count - i, page, out + p) : p;
 }
 
 }  // namespace

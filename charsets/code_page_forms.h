@@ -1,5 +1,5 @@
-// What the x86 forms of the code-table loops share: the SSE2 loops, to which the AVX2
-// ones hand what is left after their whole vectors, and the lookup of the units from
+// What the x86 forms of the code-table loops share: the SSE2 encoder, to which the AVX2
+// one hands what is left after its whole vectors, and the lookup of the units from
 // U+0100 up. Included outside any target region, so the lookup is built for the baseline
 // in every file that takes it.
 #pragma once
@@ -9,7 +9,6 @@
 #include "charsets/code_page_codec.h"
 
 #if defined(RBSTRINGS_X86)
-void CodePageDecodeSse2(const unsigned char *bytes, size_t n, const CodePage &page, char *out);
 size_t CodePageEncodeSse2(const unsigned char *units, size_t count, const CodePage &page, char *out);
 
 namespace {

@@ -43,10 +43,8 @@ inline unsigned Lanes128(__m128i m) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(m, _mm_setzero_si128())));
 }
 
-}  // namespace
-
 // Every sixteen bytes are widened; those of 0x80-0x9F are then written over one by one.
-void CodePageDecodeSse2(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+void Sse2Decode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
     const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
     for (; n - i >= 16; i += 16, out += 32) {
@@ -59,8 +57,10 @@ void CodePageDecodeSse2(const unsigned char *bytes, size_t n, const CodePage &pa
             memcpy(out + 2 * k, &page.toUnicode[bytes[i + k]], 2);
         }
     }
-    kCodePagePlain.decode(bytes + i, n - i, page, out);
+    if (i < n) kCodePagePlain.decode(bytes + i, n - i, page, out);
 }
+
+}  // namespace
 
 size_t CodePageEncodeSse2(const unsigned char *units, size_t count, const CodePage &page, char *out) {
     size_t p = 0, i = 0;
@@ -83,11 +83,11 @@ size_t CodePageEncodeSse2(const unsigned char *units, size_t count, const CodePa
             p += kept >> k & 1;
         }
     }
-    return p + kCodePagePlain.encode(units + 2 * i, count - i, page, out + p);
+    return i < count ? p + kCodePagePlain.encode(units + 2 * i, count - i, page, out + p) : p;
 }
 
 RBSTRINGS_SSE2_END
 
-const CodePageKernels kCodePageSse2 = {CodePageDecodeSse2, CodePageEncodeSse2};
+const CodePageKernels kCodePageSse2 = {Sse2Decode, CodePageEncodeSse2};
 
 #endif
