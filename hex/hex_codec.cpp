@@ -5,6 +5,7 @@
 #include "frame/hex_digits.h"
 #include "hex/hex.h"
 #include "hex/hex_kernels.h"
+#include "hex/hex_scratch.h"
 #include "platform/heap.h"
 
 namespace {
@@ -47,12 +48,11 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
     const int64_t n = HostStringLength(s);
     if (2 * n > INT32_MAX) return nullptr;
     // Every digit is written before the block is read.
-    auto *out = static_cast<char *>(HeapAlloc(static_cast<size_t>(2 * n)));
+    const HexScratch scratch(static_cast<size_t>(2 * n));
+    auto *out = reinterpret_cast<char *>(scratch.bytes());
     if (out == nullptr) return nullptr;
     Kernels().hex->encode(out, HostStringData(s), static_cast<size_t>(n));
-    HostString result = MakeHostString(out, static_cast<int32_t>(2 * n), EncodingASCII);
-    HeapFree(out);
-    return result;
+    return MakeHostString(out, static_cast<int32_t>(2 * n), EncodingASCII);
 }
 
 // n / 2 bytes tagged binary. Nil for nil, or a text of fewer than two bytes, or when the
@@ -60,10 +60,9 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
 extern "C" HostString DecodingFromHexQLX(HostString s) {
     if (s == nullptr || HostStringLength(s) < 2) return nullptr;
     const int32_t m = HostStringLength(s) / 2;
-    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(m)));
+    const HexScratch scratch(static_cast<size_t>(m));
+    unsigned char *out = scratch.bytes();
     if (out == nullptr) return nullptr;
     Kernels().hex->decode(out, HostStringData(s), static_cast<size_t>(m));
-    HostString result = MakeHostString(out, m, EncodingUnknown);
-    HeapFree(out);
-    return result;
+    return MakeHostString(out, m, EncodingUnknown);
 }

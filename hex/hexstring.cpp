@@ -22,6 +22,7 @@
 #include "hex/hex.h"
 #include "hex/hex_blocks.h"
 #include "hex/hex_kernels.h"
+#include "hex/hex_scratch.h"
 #include "platform/heap.h"
 
 
@@ -199,7 +200,8 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     if (total > INT32_MAX) return nullptr;
 
     // One byte more, zero, as a C text would end; every other byte is written below.
-    auto *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(total) + 1));
+    const HexScratch scratch(static_cast<size_t>(total) + 1);
+    unsigned char *out = scratch.bytes();
     if (out == nullptr) return nullptr;
 
     DigitSource source{HostStringData(input), static_cast<size_t>(digits), fill};
@@ -272,7 +274,5 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
         const void *zero = memchr(out, 0, static_cast<size_t>(total));
         if (zero != nullptr) length = static_cast<const unsigned char *>(zero) - out;
     }
-    HostString result = MakeHostString(out, static_cast<int32_t>(length), EncodingASCII);
-    HeapFree(out);
-    return result;
+    return MakeHostString(out, static_cast<int32_t>(length), EncodingASCII);
 }
