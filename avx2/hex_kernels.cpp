@@ -50,7 +50,7 @@ RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t 
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), d.first);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), d.second);
     }
-    HexEncodeSse2(out + 2 * i, p + i, n - i);
+    if (i < n) HexEncodeSse2(out + 2 * i, p + i, n - i);
 }
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Pairs256(__m256i v) {
@@ -66,7 +66,7 @@ RBSTRINGS_TARGET_AVX2 void Avx2Decode(unsigned char *out, const unsigned char *p
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), packed);
     }
-    HexDecodeSse2(out + k, p + 2 * k, m - k);
+    if (k < m) HexDecodeSse2(out + k, p + 2 * k, m - k);
 }
 
 // The 32 digits of a run are spread to their places by byte shuffles; a place whose

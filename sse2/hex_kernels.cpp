@@ -28,7 +28,7 @@ void HexEncodeSse2(char *out, const unsigned char *p, size_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i), _mm_unpacklo_epi8(hi, lo));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * i + 16), _mm_unpackhi_epi8(hi, lo));
     }
-    kHexPlain.encode(out + 2 * i, p + i, n - i);
+    if (i < n) kHexPlain.encode(out + 2 * i, p + i, n - i);
 }
 
 namespace {
@@ -48,7 +48,13 @@ void HexDecodeSse2(unsigned char *out, const unsigned char *p, size_t m) {
         const __m128i b = Pairs128(HexDigitValues(Load128(p + 2 * k + 16)));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(a, b));
     }
-    kHexPlain.decode(out + k, p + 2 * k, m - k);
+    // Eight bytes more from one vector: a short text is often just that long.
+    if (m - k >= 8) {
+        const __m128i a = Pairs128(HexDigitValues(Load128(p + 2 * k)));
+        StoreLow64(out + k, _mm_packus_epi16(a, a));
+        k += 8;
+    }
+    if (k < m) kHexPlain.decode(out + k, p + 2 * k, m - k);
 }
 
 RBSTRINGS_SSE2_END
