@@ -83,7 +83,14 @@ struct DigitSource {
     }
 };
 
-bool HoldsZero(const Text &t) { return t.length > 0 && memchr(t.bytes, 0, t.length) != nullptr; }
+// The texts are mostly a byte or two, where a call of memchr costs more than the test.
+bool HoldsZero(const Text &t) {
+    if (t.length > 16) return memchr(t.bytes, 0, t.length) != nullptr;
+    for (size_t k = 0; k < t.length; ++k) {
+        if (t.bytes[k] == 0) return true;
+    }
+    return false;
+}
 
 // The fewest lines that cover whole input bytes, repeated towards kBlockAim bytes, or
 // towards a quarter of n for a shorter input, so that short lines still make four
@@ -121,7 +128,13 @@ void LayOutBlock(LineBlock *b, size_t hexlen, size_t groups, const Text &start, 
             } else {
                 b->runs[b->runCount++] = {to, static_cast<uint16_t>(digit), static_cast<uint16_t>(hexlen)};
             }
-            memset(w, 0, hexlen);
+            // A whole chunk of zeros where it fits, a store rather than a call: the texts
+            // after the group overwrite what passes it.
+            if (hexlen <= kBlockChunk) {
+                memset(w, 0, kBlockChunk);
+            } else {
+                memset(w, 0, hexlen);
+            }
             w += hexlen;
             digit += hexlen;
         }
@@ -191,7 +204,10 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     const int64_t digits = 2 * static_cast<int64_t>(n);
     const int64_t places = static_cast<int64_t>(hexlen) * linelen;
     if (places > INT32_MAX) return nullptr;
-    const int64_t lines = (digits + places - 1) / places;
+    // Both fit 32 bits, whose division a 32-bit processor has, where it calls the C
+    // library for one of 64.
+    const auto digits32 = static_cast<uint32_t>(digits), places32 = static_cast<uint32_t>(places);
+    const int64_t lines = digits32 / places32 + (digits32 % places32 != 0 ? 1 : 0);
     const int64_t lineLength = static_cast<int64_t>(start.length) + places +
                                static_cast<int64_t>(space.length) * (linelen - 1) +
                                static_cast<int64_t>(end.length);
@@ -221,9 +237,13 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     // in one step; there copies run by run would be slower, the shuffles are not.
     const bool shuffle = kernels.blocks == HexKernels::Blocks::Shuffles;
     LineBlock block;
-    if (!runs && (shuffle || (!pairs && kernels.blocks != HexKernels::Blocks::None)) &&
-        PlanBlock(&block, group, groups, static_cast<size_t>(lineLength), n) &&
-        n >= (pairs ? 16 : 4) * block.bytes) {
+    // A block covers the input bytes of one line at least, two where its digits end in
+    // the middle of a byte: too short an input is known before the block is planned.
+    const size_t lineDigits = static_cast<size_t>(places);
+    const size_t fewestBytes = lineDigits % 2 == 0 ? lineDigits / 2 : lineDigits;
+    const size_t least = pairs ? 16 : 4;
+    if (!runs && (shuffle || (!pairs && kernels.blocks != HexKernels::Blocks::None)) && n / least >= fewestBytes &&
+        PlanBlock(&block, group, groups, static_cast<size_t>(lineLength), n) && n / least >= block.bytes) {
         LayOutBlock(&block, group, groups, start, end, space, shuffle);
         const size_t count = n / block.bytes;
         w = shuffle ? kernels.shuffleBlocks(w, block, kernels, source.input, count)
