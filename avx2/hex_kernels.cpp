@@ -1,11 +1,10 @@
 // The AVX2 form of hex encoding and decoding: thirty-two bytes a vector, each digit
 // looked up by a byte shuffle; the lines of the common dump are spread to their places
-// by shuffles too, and large outputs are streamed past the cache. What is left after the
-// whole vectors goes through the SSE2 form.
+// by shuffles too, and large outputs are streamed past the cache.
 #include "hex/hex_kernels.h"
 
 #if defined(RBSTRINGS_X86)
-#include "frame/x86.h"
+#include "hex/hex_forms.h"
 
 RBSTRINGS_SSE2_BEGIN
 
@@ -26,6 +25,17 @@ RBSTRINGS_TARGET_AVX2 inline Digits64 Avx2Digits(const unsigned char *p) {
     const __m256i lo = _mm256_shuffle_epi8(table, _mm256_and_si256(x, low));
     const __m256i first = _mm256_unpacklo_epi8(hi, lo), second = _mm256_unpackhi_epi8(hi, lo);
     return {_mm256_permute2x128_si256(first, second, 0x20), _mm256_permute2x128_si256(first, second, 0x31)};
+}
+
+// The 32 digits of the 16 bytes at p, for what is left after the whole 32-byte vectors.
+RBSTRINGS_TARGET_AVX2 inline void Avx2Digits16(char *out, const unsigned char *p) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i table = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+    const __m128i x = Load128(p);
+    const __m128i hi = _mm_shuffle_epi8(table, _mm_and_si128(_mm_srli_epi16(x, 4), low));
+    const __m128i lo = _mm_shuffle_epi8(table, _mm_and_si128(x, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(hi, lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(hi, lo));
 }
 
 RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t n) {
@@ -50,7 +60,11 @@ RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t 
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i), d.first);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 2 * i + 32), d.second);
     }
-    if (i < n) HexEncodeSse2(out + 2 * i, p + i, n - i);
+    if (n - i >= 16) {
+        Avx2Digits16(out + 2 * i, p + i);
+        i += 16;
+    }
+    if (i < n) kHexPlain.encode(out + 2 * i, p + i, n - i);
 }
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Pairs256(__m256i v) {
@@ -66,7 +80,15 @@ RBSTRINGS_TARGET_AVX2 void Avx2Decode(unsigned char *out, const unsigned char *p
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), packed);
     }
-    if (k < m) HexDecodeSse2(out + k, p + 2 * k, m - k);
+    if (m - k >= 16) {
+        HexDecode16(out + k, p + 2 * k);
+        k += 16;
+    }
+    if (m - k >= 8) {
+        HexDecode8(out + k, p + 2 * k);
+        k += 8;
+    }
+    if (k < m) kHexPlain.decode(out + k, p + 2 * k, m - k);
 }
 
 // The 32 digits of a run are spread to their places by byte shuffles; a place whose

@@ -42,9 +42,7 @@ const HexKernels &HexKernelsFor(Isa isa);
 void HexLinesPlain(unsigned char *out, const unsigned char *p, size_t count, unsigned char spacer, unsigned char last);
 
 #if defined(RBSTRINGS_X86)
-// The SSE2 loops, to which the AVX2 ones hand what is left after their whole vectors.
-void HexEncodeSse2(char *out, const unsigned char *p, size_t n);
-void HexDecodeSse2(unsigned char *out, const unsigned char *p, size_t m);
+// The AVX2 record's shuffled blocks, which its file names.
 unsigned char *HexShuffleBlocksAvx2(unsigned char *out, const LineBlock &b, const HexKernels &kernels,
                                     const unsigned char *in, size_t count);
 #endif

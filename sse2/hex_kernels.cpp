@@ -1,10 +1,9 @@
 // The SSE2 form of hex encoding and decoding: sixteen bytes a vector, a digit worked out
-// from its nibble by arithmetic, as SSE2 has no byte shuffle to look it up. The AVX2 form
-// hands what is left after its whole vectors to these.
+// from its nibble by arithmetic, as SSE2 has no byte shuffle to look it up.
 #include "hex/hex_kernels.h"
 
 #if defined(RBSTRINGS_X86)
-#include "frame/x86.h"
+#include "hex/hex_forms.h"
 
 RBSTRINGS_SSE2_BEGIN
 
@@ -16,9 +15,7 @@ inline __m128i Digits128(__m128i v) {
     return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')), letters);
 }
 
-}  // namespace
-
-void HexEncodeSse2(char *out, const unsigned char *p, size_t n) {
+void Sse2Encode(char *out, const unsigned char *p, size_t n) {
     const __m128i low = _mm_set1_epi8(0x0F);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -31,34 +28,20 @@ void HexEncodeSse2(char *out, const unsigned char *p, size_t n) {
     if (i < n) kHexPlain.encode(out + 2 * i, p + i, n - i);
 }
 
-namespace {
-
-// Eight bytes from sixteen values: in each 16-bit lane the first character is the low
-// byte, as x86 lays lanes out.
-inline __m128i Pairs128(__m128i v) {
-    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(v, 8));
-}
-
-}  // namespace
-
-void HexDecodeSse2(unsigned char *out, const unsigned char *p, size_t m) {
+void Sse2Decode(unsigned char *out, const unsigned char *p, size_t m) {
     size_t k = 0;
-    for (; k + 16 <= m; k += 16) {
-        const __m128i a = Pairs128(HexDigitValues(Load128(p + 2 * k)));
-        const __m128i b = Pairs128(HexDigitValues(Load128(p + 2 * k + 16)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(a, b));
-    }
-    // Eight bytes more from one vector: a short text is often just that long.
+    for (; k + 16 <= m; k += 16) HexDecode16(out + k, p + 2 * k);
     if (m - k >= 8) {
-        const __m128i a = Pairs128(HexDigitValues(Load128(p + 2 * k)));
-        StoreLow64(out + k, _mm_packus_epi16(a, a));
+        HexDecode8(out + k, p + 2 * k);
         k += 8;
     }
     if (k < m) kHexPlain.decode(out + k, p + 2 * k, m - k);
 }
 
+}  // namespace
+
 RBSTRINGS_SSE2_END
 
-const HexKernels kHexSse2 = {HexEncodeSse2, HexDecodeSse2, HexLinesPlain, HexKernels::Blocks::Copies, nullptr};
+const HexKernels kHexSse2 = {Sse2Encode, Sse2Decode, HexLinesPlain, HexKernels::Blocks::Copies, nullptr};
 
 #endif
