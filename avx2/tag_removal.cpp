@@ -183,10 +183,15 @@ RBSTRINGS_TARGET_AVX2 void StripTagsAvx2(const unsigned char *text, int32_t leng
     StripTagsBy<Avx2Scan, Avx2Blocks>(text, length, replacement, replacementLength, buffer);
 }
 
+RBSTRINGS_TARGET_AVX2 size_t StripTagsAvx2Into(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                                              int32_t replacementLength, unsigned char *out) {
+    return StripTagsInto<Avx2Scan, Avx2Blocks>(text, length, replacement, replacementLength, out);
+}
+
 }  // namespace
 
 RBSTRINGS_SSE2_END
 
-const TagStrip kStripAvx2 = StripTagsAvx2;
+const TagStripKernels kStripAvx2 = {StripTagsAvx2, StripTagsAvx2Into};
 
 #endif

@@ -31,11 +31,9 @@ struct HtmlReadyKernels;
 struct ByteBuffer;
 struct Utf16Buffer;
 
+struct TagStripKernels;
+
 // The families made of one kernel are called through these.
-// Strips length bytes of text into buffer; each byte inside a tag becomes the
-// replacementLength bytes of replacement (none when 0).
-typedef void (*TagStrip)(const unsigned char *text, int32_t length, const unsigned char *replacement,
-                         int32_t replacementLength, ByteBuffer *buffer);
 // Reads count code units from units (in the processor's byte order, unaligned).
 typedef void (*Utf16Pass)(const unsigned char *units, int32_t count, Utf16Buffer *out);
 typedef size_t (*UrlBytesForm)(const unsigned char *in, size_t n, bool form, unsigned char *out);
@@ -53,7 +51,7 @@ struct KernelSet {
     const CodePageKernels *codePages;
     const HexKernels *hex;
     const HtmlReadyKernels *htmlReady;
-    const TagStrip *stripTags;
+    const TagStripKernels *stripTags;
     const Utf16Pass *encodeEntities;
     const Utf16Pass *decodeEntities;
     const UrlBytesForm *encodeUrl;

@@ -180,14 +180,33 @@ Stripped Strip(TagStrip strip, const std::string &text, const std::string &repla
     return s;
 }
 
+// The bytes of tag removal into memory of exactly the room it may take.
+std::string StripInto(TagStripInto into, const std::string &text, const std::string &replacement) {
+    const auto length = static_cast<int32_t>(text.size()), replacementLength = static_cast<int32_t>(replacement.size());
+    std::string out(static_cast<size_t>(StripRoom(length, replacementLength)), '\0');
+    out.resize(into(reinterpret_cast<const unsigned char *>(text.data()), length,
+                    reinterpret_cast<const unsigned char *>(replacement.data()), replacementLength,
+                    reinterpret_cast<unsigned char *>(out.data())));
+    return out;
+}
+
 void Strips(const std::string &text, const std::string &replacement, int32_t firstBlock) {
     const Stripped plain = Strip(StripTagsPlain, text, replacement, firstBlock);
+    const bool intoMemory = text.size() <= 4096;
+    if (intoMemory) {
+        fuzz::Check(StripInto(StripTagsPlainInto, text, replacement) == plain.bytes,
+                    "tag removal into memory writes what it writes into a buffer");
+    }
     for (const KernelSet *set : KernelSets()) {
         const Isa isa = set->isa;
         if (isa == Isa::Plain || !IsaSupported(isa)) continue;
-        const Stripped fast = Strip(StripTagsFor(isa), text, replacement, firstBlock);
+        const Stripped fast = Strip(StripTagsFor(isa).strip, text, replacement, firstBlock);
         // The fast forms grow in chunks of their own: held to the bytes, not the requests.
         fuzz::Check(fast.bytes == plain.bytes, "tag removal writes the bytes of its plain twin");
+        if (intoMemory) {
+            fuzz::Check(StripInto(StripTagsFor(isa).into, text, replacement) == plain.bytes,
+                        "tag removal into memory writes the bytes of its plain twin");
+        }
     }
 }
 

@@ -9,35 +9,75 @@
 #include "html/html.h"
 #include "html/tag_strip.h"
 
+namespace {
+
 // Brackets nest: '<' opens a level and '>' closes the innermost one, and a byte is text
 // only at level 0. A '>' that closes nothing is text, so '5 > 3' survives and one stray
 // '>' cannot swallow the rest. Each byte inside a tag is replaced by the whole
 // replacement (nil or empty: nothing), so '<br>' with '*' gives '**'.
-void StripTagsPlain(const unsigned char *text, int32_t length, const unsigned char *replacement,
-                    int32_t replacementLength, ByteBuffer *buffer) {
+template <typename Out>
+void StripEach(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
+               Out &out) {
     int64_t level = 0;
     for (int32_t i = 0; i < length; ++i) {
         unsigned char b = text[i];
         if (b == '<') {
             ++level;
         } else if (level == 0) {
-            ByteBufferAppendByte(buffer, b);
+            out.Byte(b);
         } else if (b == '>') {
             --level;
         } else {
-            ByteBufferAppend(buffer, replacement, replacementLength);
+            out.Bytes(replacement, replacementLength);
         }
     }
 }
 
-const TagStrip kStripPlain = StripTagsPlain;
+struct IntoBuffer {
+    ByteBuffer *buffer;
+    void Byte(unsigned char b) { ByteBufferAppendByte(buffer, b); }
+    void Bytes(const unsigned char *p, int32_t n) { ByteBufferAppend(buffer, p, n); }
+};
 
-const TagStrip &StripTagsFor(Isa isa) { return *KernelsFor(isa).stripTags; }
+struct IntoMemory {
+    unsigned char *out;
+    size_t used;
+    void Byte(unsigned char b) { out[used++] = b; }
+    void Bytes(const unsigned char *p, int32_t n) {
+        if (n <= 0) return;
+        memcpy(out + used, p, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
+    }
+};
 
-void StripTags(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
-               ByteBuffer *buffer) {
-    (*Kernels().stripTags)(text, length, replacement, replacementLength, buffer);
+}  // namespace
+
+void StripTagsPlain(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                    int32_t replacementLength, ByteBuffer *buffer) {
+    IntoBuffer out{buffer};
+    StripEach(text, length, replacement, replacementLength, out);
 }
+
+size_t StripTagsPlainInto(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                          int32_t replacementLength, unsigned char *out) {
+    IntoMemory into{out, 0};
+    StripEach(text, length, replacement, replacementLength, into);
+    return into.used;
+}
+
+const TagStripKernels kStripPlain = {StripTagsPlain, StripTagsPlainInto};
+
+const TagStripKernels &StripTagsFor(Isa isa) { return *KernelsFor(isa).stripTags; }
+
+namespace {
+
+// A result of at most this many bytes, with the room a fast form's stores need, is
+// written on the stack: a Memory Manager block would cost a request and a release, more
+// on a 32-bit processor than the work on a short text, and the host's string is the only
+// storage the result needs.
+constexpr int64_t kOnStack = 512;
+
+}  // namespace
 
 // Nil for nil or empty text, when the host cannot convert it, when memory runs short,
 // and when nothing is left. The replacement is cut at its first zero byte.
@@ -57,6 +97,13 @@ extern "C" HostString RemoveHTMLTagsWithQLX(HostString AsciiTextWithTags, HostSt
     const void *zero = memchr(replacement, 0, static_cast<size_t>(replacementLength));
     if (zero != nullptr) replacementLength = static_cast<int32_t>(static_cast<const unsigned char *>(zero) - replacement);
 
+    if (StripRoom(length, replacementLength) <= kOnStack) {
+        unsigned char out[kOnStack];
+        const size_t written = Kernels().stripTags->into(HostStringData(t), length, replacement, replacementLength, out);
+        REALUnlockString(t);
+        if (r != nullptr) REALUnlockString(r);
+        return MakeHostString(out, static_cast<int32_t>(written), EncodingUTF8);
+    }
     // Without a replacement longer than a byte the output fits and the block never grows.
     ByteBuffer buffer;
     if (!ByteBufferInit(&buffer, static_cast<int64_t>(length) + 10)) {
@@ -64,7 +111,7 @@ extern "C" HostString RemoveHTMLTagsWithQLX(HostString AsciiTextWithTags, HostSt
         if (r != nullptr) REALUnlockString(r);
         return nullptr;
     }
-    StripTags(HostStringData(t), length, replacement, replacementLength, &buffer);
+    Kernels().stripTags->strip(HostStringData(t), length, replacement, replacementLength, &buffer);
     REALUnlockString(t);
     if (r != nullptr) REALUnlockString(r);
     return ByteBufferFinish(&buffer);

@@ -12,6 +12,7 @@
 #include "frame/cpu.h"
 #include "frame/word.h"
 #include "frame/x86.h"
+#include "html/tag_strip.h"
 #include "platform/memory_manager.h"
 
 namespace {
@@ -231,15 +232,15 @@ struct NoBlocks {
 // of the end or of a full block); the rest goes by runs: text up to a '<' is copied as
 // Scan finds its end, and the bytes of a tag are counted between its brackets and
 // replaced in one write.
+// Writes through w from used on and gives the end of the output after; w needs a buffer
+// only where its block may have to grow.
 template <typename Scan, typename Step>
-inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text, int32_t length,
-                                                       const unsigned char *replacement, int32_t replacementLength,
-                                                       ByteBuffer *buffer) {
+inline __attribute__((always_inline)) int64_t StripTagsRun(const unsigned char *text, int32_t length,
+                                                           const unsigned char *replacement, int32_t replacementLength,
+                                                           TagWriter &w, int64_t used) {
     const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
     Replacement r(replacement, replacementLength);
-    TagWriter w{buffer, nullptr, 0};
-    WriterLock(&w);
-    TagScan t{0, buffer->used, 0, nullptr, 0};
+    TagScan t{0, used, 0, nullptr, 0};
     t.Reload(w);
     while (t.i < n && t.base != nullptr) {
         Step::Blocks(text, n, replacement, replacementLength, &t);
@@ -291,7 +292,26 @@ inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text
         t.level += text[end] == '<' ? 1 : -1;
         t.i = end + 1;
     }
-    WriterClose(&w, t.used);
+    return t.used;
+}
+
+// Into the buffer's block, grown as the output needs.
+template <typename Scan, typename Step>
+inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text, int32_t length,
+                                                       const unsigned char *replacement, int32_t replacementLength,
+                                                       ByteBuffer *buffer) {
+    TagWriter w{buffer, nullptr, 0};
+    WriterLock(&w);
+    WriterClose(&w, StripTagsRun<Scan, Step>(text, length, replacement, replacementLength, w, buffer->used));
+}
+
+// Into out, which holds StripRoom bytes: nothing then has to grow, so no buffer is needed.
+template <typename Scan, typename Step>
+inline __attribute__((always_inline)) size_t StripTagsInto(const unsigned char *text, int32_t length,
+                                                           const unsigned char *replacement, int32_t replacementLength,
+                                                           unsigned char *out) {
+    TagWriter w{nullptr, out, StripRoom(length, replacementLength)};
+    return static_cast<size_t>(StripTagsRun<Scan, Step>(text, length, replacement, replacementLength, w, 0));
 }
 
 }  // namespace

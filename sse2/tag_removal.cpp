@@ -13,10 +13,15 @@ void StripTagsSse2(const unsigned char *text, int32_t length, const unsigned cha
     StripTagsBy<Sse2Scan, NoBlocks>(text, length, replacement, replacementLength, buffer);
 }
 
+size_t StripTagsSse2Into(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                        int32_t replacementLength, unsigned char *out) {
+    return StripTagsInto<Sse2Scan, NoBlocks>(text, length, replacement, replacementLength, out);
+}
+
 }  // namespace
 
 RBSTRINGS_SSE2_END
 
-const TagStrip kStripSse2 = StripTagsSse2;
+const TagStripKernels kStripSse2 = {StripTagsSse2, StripTagsSse2Into};
 
 #endif

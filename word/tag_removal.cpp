@@ -10,6 +10,11 @@ void StripTagsWord(const unsigned char *text, int32_t length, const unsigned cha
     StripTagsBy<WordScan, NoBlocks>(text, length, replacement, replacementLength, buffer);
 }
 
+size_t StripTagsWordInto(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                        int32_t replacementLength, unsigned char *out) {
+    return StripTagsInto<WordScan, NoBlocks>(text, length, replacement, replacementLength, out);
+}
+
 }  // namespace
 
-const TagStrip kStripWord = StripTagsWord;
+const TagStripKernels kStripWord = {StripTagsWord, StripTagsWordInto};

@@ -131,8 +131,11 @@ std::vector<std::string> RunEverySlot(const KernelSet &k) {
     got.push_back(std::to_string(k.htmlReady->ready(p, n)) + std::to_string(k.htmlReady->ready(p + n - 20, 20)));
     ByteBuffer bytes;
     EXPECT_TRUE(ByteBufferInit(&bytes, 64));
-    (*k.stripTags)(p, static_cast<int32_t>(n), U("NL"), 2, &bytes);
+    k.stripTags->strip(p, static_cast<int32_t>(n), U("NL"), 2, &bytes);
     got.push_back(Bytes(bytes));
+    std::string stripped(static_cast<size_t>(StripRoom(static_cast<int32_t>(n), 2)), '\0');
+    stripped.resize(k.stripTags->into(p, static_cast<int32_t>(n), U("NL"), 2, reinterpret_cast<unsigned char *>(stripped.data())));
+    got.push_back(stripped);
     Utf16Buffer units;
     for (const Utf16Pass *pass : {k.encodeEntities, k.decodeEntities}) {
         EXPECT_TRUE(Utf16BufferInit(&units, 64));

@@ -46,7 +46,7 @@ bool SameAsTwin(const unsigned char *in, size_t n, const std::string &replacemen
     const sameresult::Written plain = StripWith(StripTagsPlain, in, n, replacement, firstBlock, 0);
     for (Isa isa : ksweep::FastIsas()) {
         const ::testing::AssertionResult same = sameresult::SameUnderEveryRefusal(plain, [&](int32_t failAt) {
-            return StripWith(StripTagsFor(isa), in, n, replacement, firstBlock, failAt);
+            return StripWith(StripTagsFor(isa).strip, in, n, replacement, firstBlock, failAt);
         });
         if (!same) {
             ADD_FAILURE() << IsaName(isa) << ": " << same.message();
@@ -59,6 +59,29 @@ bool SameAsTwin(const unsigned char *in, size_t n, const std::string &replacemen
 // No replacement, one byte (a fill), two and three (repeated in a vector), and one longer
 // than a vector.
 const std::string kReplacements[] = {std::string(), "*", "NL", "\xE2\x80\xA2", std::string(33, 'r')};
+
+// Into memory of exactly the room a form may take, watched past it: every form writes
+// what the twin writes into a buffer, and stores nothing beyond the room.
+TEST_F(TagStripFastPath, IntoMemoryMatchesItsTwinAndStaysInItsRoom) {
+    constexpr size_t kBeyond = 64;
+    std::vector<Isa> isas = ksweep::FastIsas();
+    isas.push_back(Isa::Plain);
+    for (const std::string &replacement : kReplacements) {
+        const auto *r = reinterpret_cast<const unsigned char *>(replacement.data());
+        const auto rn = static_cast<int32_t>(replacement.size());
+        twins::ForEachInput("<<>>\xC3", 't', [&](const unsigned char *in, size_t n, const std::string &trace) {
+            const std::string plain = StripWith(StripTagsPlain, in, n, replacement, static_cast<int64_t>(n) + 10, 0).bytes;
+            const auto room = static_cast<size_t>(StripRoom(static_cast<int32_t>(n), rn));
+            for (Isa isa : isas) {
+                std::string out(room + kBeyond, '\xEE');
+                auto *o = reinterpret_cast<unsigned char *>(out.data());
+                const size_t written = StripTagsFor(isa).into(in, static_cast<int32_t>(n), r, rn, o);
+                ASSERT_EQ(out.substr(0, written), plain) << IsaName(isa) << ": " << trace << ", replacement of " << rn;
+                ASSERT_EQ(out.substr(room), std::string(kBeyond, '\xEE')) << IsaName(isa) << ": " << trace;
+            }
+        });
+    }
+}
 
 // The registered functions' first block, one that fits only text without replacements,
 // and ones too small for anything.
@@ -174,7 +197,7 @@ TEST_F(TagStripFastPath, StoresNothingPastTheBlock) {
                             memset(*buffer.block, 0xEE, static_cast<size_t>(capacity + kBeyond));
                             buffer.capacity = capacity;
                             const int32_t requests = MemRequests();
-                            StripTagsFor(isa)(in, static_cast<int32_t>(s.size()),
+                            StripTagsFor(isa).strip(in, static_cast<int32_t>(s.size()),
                                               reinterpret_cast<const unsigned char *>(replacement.data()),
                                               static_cast<int32_t>(replacement.size()), &buffer);
                             ASSERT_EQ(std::string(*buffer.block, static_cast<size_t>(buffer.used)), plain.bytes);
