@@ -84,7 +84,7 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2Blocks(const unsigned char *bytes, size_t n, co
         const size_t head = (32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31;
         if (head % 2 == 0) {
             i = head / 2;
-            kCodePagePlain.decode(bytes, i, page, out);
+            PlainDecode(bytes, i, page, out);
             for (; n - i >= 32; i += 32) {
                 const Units64 u = Avx2Units(Load256(bytes + i), same, t);
                 _mm256_stream_si256(reinterpret_cast<__m256i *>(out + 2 * i), u.first);
@@ -108,7 +108,7 @@ RBSTRINGS_TARGET_AVX2 void Avx2Decode(const unsigned char *bytes, size_t n, cons
         Avx2Units16(bytes + i, page, out + 2 * i);
         i += 16;
     }
-    if (i < n) kCodePagePlain.decode(bytes + i, n - i, page, out + 2 * i);
+    if (i < n) PlainDecode(bytes + i, n - i, page, out + 2 * i);
 }
 
 // Unsigned 16-bit lanes: x <= limit, and first <= x <= first + span (wrapping the
@@ -135,7 +135,8 @@ RBSTRINGS_TARGET_AVX2 inline unsigned Lanes256(__m256i m) {
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Repeat16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
 
-RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t Avx2EncodeVectors(const unsigned char *units, size_t count,
+                                                                           const CodePage &page, char *out) {
     // The bounds are read once: stores through out could alias page for all the compiler knows.
     const bool same = page.c1Identity;
     const __m256i ascii = Repeat16(0x7F), latin1 = Repeat16(0xFF);
@@ -171,7 +172,15 @@ RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count
         p += Pack8(out + p, narrow, kept & 0xFF);
         p += Pack8(out + p, _mm_unpackhi_epi64(narrow, narrow), kept >> 8);
     }
-    return i < count ? p + CodePageEncodeSse2(units + 2 * i, count - i, page, out + p) : p;
+    if (count - i >= 8) return p + CodePageEncodeSse2(units + 2 * i, count - i, page, out + p);
+    return p + PlainEncode(units + 2 * i, count - i, page, out + p);
+}
+
+// Fewer units than an SSE2 vector go through the plain loop here, before the vector
+// loop's set-up.
+RBSTRINGS_TARGET_AVX2 size_t Avx2Encode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
+    if (count >= 8) return Avx2EncodeVectors(units, count, page, out);
+    return PlainEncode(units, count, page, out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/cpu.h"
 
@@ -38,6 +39,34 @@ struct CodePageKernels {
     // count bytes: a fast form may store past what it counts, never past count.
     size_t (*encode)(const unsigned char *units, size_t count, const CodePage &page, char *out);
 };
+
+namespace {
+
+// The byte of unit, or -1 when the code page has none.
+constexpr int32_t ByteOf(const CodePage &page, uint16_t unit) {
+    int16_t p = page.pageOf[unit >> 8];
+    return p < 0 ? -1 : page.byteOf[p][unit & 0xFF];
+}
+
+// The plain loops, here so that a fast form takes a few bytes or units through them
+// without a call; in an unnamed namespace, so that no file built for another instruction
+// set lends its copy to the others.
+inline void PlainDecode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
+    for (size_t i = 0; i < n; ++i, out += 2) memcpy(out, &page.toUnicode[bytes[i]], 2);
+}
+
+inline size_t PlainEncode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
+    size_t p = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t unit;
+        memcpy(&unit, units + 2 * i, 2);
+        int32_t byte = ByteOf(page, unit);
+        if (byte >= 0) out[p++] = static_cast<char>(byte);
+    }
+    return p;
+}
+
+}  // namespace
 
 // Each instruction set's form, named by its record in plugin/isa_*.cpp.
 extern const CodePageKernels kCodePagePlain, kCodePageWord;

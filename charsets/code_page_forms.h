@@ -23,8 +23,7 @@ inline unsigned LookUpSpecials(const unsigned char *units, unsigned special, con
         const int k = __builtin_ctz(special);
         uint16_t unit;
         memcpy(&unit, units + 2 * k, 2);
-        const int16_t at = page.pageOf[unit >> 8];
-        const int32_t byte = at < 0 ? -1 : page.byteOf[at][unit & 0xFF];
+        const int32_t byte = ByteOf(page, unit);
         if (byte >= 0) {
             lanes[k] = static_cast<unsigned char>(byte);
             kept |= 1u << k;

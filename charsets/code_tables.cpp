@@ -135,12 +135,6 @@ constexpr CodePage MakePage(const CodeTable &table, const InverseTable<Pages> &i
 constexpr CodePage kLatin1 = MakePage(Latin1ToUnicode, kLatin1Inverse);
 constexpr CodePage kCp1252 = MakePage(Cp1252ToUnicode, kCp1252Inverse);
 
-// The byte of unit, or -1 when the code page has none.
-constexpr int32_t ByteOf(const CodePage &page, uint16_t unit) {
-    int16_t p = page.pageOf[unit >> 8];
-    return p < 0 ? -1 : page.byteOf[p][unit & 0xFF];
-}
-
 // The inverse gives what a search for the first byte holding the unit gives, for all
 // 65536 units: every answer is a byte that holds the unit (units outside the stored
 // pages have none), and no byte holding a unit comes before its answer.
@@ -270,21 +264,6 @@ HostString Encode(HostString s, const CodePage &page) {
     int32_t written = EncodeInto(block, u, page);
     REALUnlockString(u);
     return FinishBlock(&block, &size, written, EncodingUnknown);
-}
-
-void PlainDecode(const unsigned char *bytes, size_t n, const CodePage &page, char *out) {
-    for (size_t i = 0; i < n; ++i, out += 2) memcpy(out, &page.toUnicode[bytes[i]], 2);
-}
-
-size_t PlainEncode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
-    size_t p = 0;
-    for (size_t i = 0; i < count; ++i) {
-        uint16_t unit;
-        memcpy(&unit, units + 2 * i, 2);
-        int32_t byte = ByteOf(page, unit);
-        if (byte >= 0) out[p++] = static_cast<char>(byte);
-    }
-    return p;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ void Sse2Decode(const unsigned char *bytes, size_t n, const CodePage &page, char
             memcpy(out + 2 * k, &page.toUnicode[bytes[i + k]], 2);
         }
     }
-    if (i < n) kCodePagePlain.decode(bytes + i, n - i, page, out);
+    if (i < n) PlainDecode(bytes + i, n - i, page, out);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ size_t CodePageEncodeSse2(const unsigned char *units, size_t count, const CodePa
             p += kept >> k & 1;
         }
     }
-    return i < count ? p + kCodePagePlain.encode(units + 2 * i, count - i, page, out + p) : p;
+    return p + PlainEncode(units + 2 * i, count - i, page, out + p);
 }
 
 RBSTRINGS_SSE2_END

@@ -24,10 +24,10 @@ void WordDecode(const unsigned char *bytes, size_t n, const CodePage &page, char
             for (int k = 0; k < 8; ++k) units[k] = bytes[i + k];
             memcpy(out, units, 16);
         } else {
-            kCodePagePlain.decode(bytes + i, 8, page, out);
+            PlainDecode(bytes + i, 8, page, out);
         }
     }
-    kCodePagePlain.decode(bytes + i, n - i, page, out);
+    PlainDecode(bytes + i, n - i, page, out);
 }
 
 size_t WordEncode(const unsigned char *units, size_t count, const CodePage &page, char *out) {
@@ -44,10 +44,10 @@ size_t WordEncode(const unsigned char *units, size_t count, const CodePage &page
             for (int k = 0; k < 4; ++k) out[p + k] = static_cast<char>(u[k]);
             p += 4;
         } else {
-            p += kCodePagePlain.encode(units + 2 * i, 4, page, out + p);
+            p += PlainEncode(units + 2 * i, 4, page, out + p);
         }
     }
-    return p + kCodePagePlain.encode(units + 2 * i, count - i, page, out + p);
+    return p + PlainEncode(units + 2 * i, count - i, page, out + p);
 }
 
 }  // namespace
