@@ -11,43 +11,10 @@
 
 namespace {
 
-// Brackets nest: '<' opens a level and '>' closes the innermost one, and a byte is text
-// only at level 0. A '>' that closes nothing is text, so '5 > 3' survives and one stray
-// '>' cannot swallow the rest. Each byte inside a tag is replaced by the whole
-// replacement (nil or empty: nothing), so '<br>' with '*' gives '**'.
-template <typename Out>
-void StripEach(const unsigned char *text, int32_t length, const unsigned char *replacement, int32_t replacementLength,
-               Out &out) {
-    int64_t level = 0;
-    for (int32_t i = 0; i < length; ++i) {
-        unsigned char b = text[i];
-        if (b == '<') {
-            ++level;
-        } else if (level == 0) {
-            out.Byte(b);
-        } else if (b == '>') {
-            --level;
-        } else {
-            out.Bytes(replacement, replacementLength);
-        }
-    }
-}
-
 struct IntoBuffer {
     ByteBuffer *buffer;
     void Byte(unsigned char b) { ByteBufferAppendByte(buffer, b); }
     void Bytes(const unsigned char *p, int32_t n) { ByteBufferAppend(buffer, p, n); }
-};
-
-struct IntoMemory {
-    unsigned char *out;
-    size_t used;
-    void Byte(unsigned char b) { out[used++] = b; }
-    void Bytes(const unsigned char *p, int32_t n) {
-        if (n <= 0) return;
-        memcpy(out + used, p, static_cast<size_t>(n));
-        used += static_cast<size_t>(n);
-    }
 };
 
 }  // namespace

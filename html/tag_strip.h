@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/buffers.h"
 #include "frame/cpu.h"
@@ -32,6 +33,47 @@ struct TagStripKernels {
 constexpr int64_t StripRoom(int32_t length, int32_t replacementLength) {
     return static_cast<int64_t>(length > 0 ? length : 0) * (replacementLength > 1 ? replacementLength : 1) + 32;
 }
+
+namespace {
+
+// The plain twin's loop, here so that the fast forms take a text of a few bytes through
+// it without a call; in an unnamed namespace, so that no file built for another
+// instruction set lends its copy to the others.
+//
+// Brackets nest: '<' opens a level and '>' closes the innermost one, and a byte is text
+// only at level 0. A '>' that closes nothing is text, so '5 > 3' survives and one stray
+// '>' cannot swallow the rest. Each byte inside a tag is replaced by the whole
+// replacement (nil or empty: nothing), so '<br>' with '*' gives '**'.
+template <typename Out>
+inline void StripEach(const unsigned char *text, int32_t length, const unsigned char *replacement,
+                      int32_t replacementLength, Out &out) {
+    int64_t level = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        unsigned char b = text[i];
+        if (b == '<') {
+            ++level;
+        } else if (level == 0) {
+            out.Byte(b);
+        } else if (b == '>') {
+            --level;
+        } else {
+            out.Bytes(replacement, replacementLength);
+        }
+    }
+}
+
+struct IntoMemory {
+    unsigned char *out;
+    size_t used;
+    void Byte(unsigned char b) { out[used++] = b; }
+    void Bytes(const unsigned char *p, int32_t n) {
+        if (n <= 0) return;
+        memcpy(out + used, p, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
+    }
+};
+
+}  // namespace
 
 void StripTagsPlain(const unsigned char *text, int32_t length, const unsigned char *replacement,
                     int32_t replacementLength, ByteBuffer *buffer);

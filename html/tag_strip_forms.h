@@ -306,10 +306,16 @@ inline __attribute__((always_inline)) void StripTagsBy(const unsigned char *text
 }
 
 // Into out, which holds StripRoom bytes: nothing then has to grow, so no buffer is needed.
+// A text shorter than a word costs the scans' set-up more than the plain loop's work.
 template <typename Scan, typename Step>
 inline __attribute__((always_inline)) size_t StripTagsInto(const unsigned char *text, int32_t length,
                                                            const unsigned char *replacement, int32_t replacementLength,
                                                            unsigned char *out) {
+    if (length < static_cast<int32_t>(kWordBytes)) {
+        IntoMemory into{out, 0};
+        StripEach(text, length, replacement, replacementLength, into);
+        return into.used;
+    }
     TagWriter w{nullptr, out, StripRoom(length, replacementLength)};
     return static_cast<size_t>(StripTagsRun<Scan, Step>(text, length, replacement, replacementLength, w, 0));
 }
