@@ -4,6 +4,7 @@
 #include "hex/hex_kernels.h"
 
 #if defined(RBSTRINGS_X86)
+#include "frame/hex_digits.h"
 #include "hex/hex_forms.h"
 
 RBSTRINGS_SSE2_BEGIN
@@ -38,7 +39,7 @@ RBSTRINGS_TARGET_AVX2 inline void Avx2Digits16(char *out, const unsigned char *p
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(hi, lo));
 }
 
-RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t n) {
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) void Avx2EncodeVectors(char *out, const unsigned char *p, size_t n) {
     size_t i = 0;
     if (2 * n >= kStreamFrom) {
         // Streaming stores need an aligned output; the digits before the first boundary
@@ -65,6 +66,13 @@ RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t 
         i += 16;
     }
     if (i < n) kHexPlain.encode(out + 2 * i, p + i, n - i);
+}
+
+// Fewer bytes than a vector go through the plain loop here, before the vector loop's
+// set-up: a call into the plain form would cost more than the work.
+RBSTRINGS_TARGET_AVX2 void Avx2Encode(char *out, const unsigned char *p, size_t n) {
+    if (n >= 16) return Avx2EncodeVectors(out, p, n);
+    for (size_t i = 0; i < n; ++i) WriteHexByte(out + 2 * i, p[i]);
 }
 
 RBSTRINGS_TARGET_AVX2 inline __m256i Pairs256(__m256i v) {

@@ -17,6 +17,7 @@ RBSTRINGS_TARGET_AVX2 inline __m256i Marked256(__m256i x) {
 }
 
 RBSTRINGS_TARGET_AVX2 bool Avx2Ready(const unsigned char *p, size_t n) {
+    if (n < 16) return kHtmlReadyPlain.ready(p, n);
     if (n < 32) return HtmlReadySse2(p, n);
     size_t i = 0;
     for (; i + 128 <= n; i += 128) {
