@@ -54,6 +54,8 @@ using PlaceMask = uint64_t;
 using PlaceMask = uint32_t;
 #endif
 constexpr size_t kWindowUnits = 8 * sizeof(PlaceMask);
+// The places a window of text with few references is given: one for every 16 units.
+constexpr uint32_t kFewPlaces = kWindowUnits / 16;
 
 RBSTRINGS_TARGET_AVX2 inline PlaceMask WindowAmpersands(const unsigned char *p, __m256i ampersands) {
     const uint32_t first = Avx2Flags(Load256(p), Load256(p + 32), ampersands);
@@ -76,6 +78,17 @@ inline uint32_t BitCount(uint32_t m) {
 
 inline unsigned LowestBit(uint64_t m) { return LowestBit64(m); }
 inline unsigned LowestBit(uint32_t m) { return static_cast<unsigned>(__builtin_ctz(m)); }
+
+// Writes the places of m's lowest kPlaces bits from from on, a window's last place for
+// each bit m lacks; gives m without them.
+template <int kPlaces>
+inline PlaceMask ListPlaces(uint16_t *to, PlaceMask m, uint32_t from) {
+    for (int k = 0; k < kPlaces; ++k) {
+        to[k] = static_cast<uint16_t>(from + LowestBit(m | PlaceMask{1} << (kWindowUnits - 1)));
+        m &= m - 1;
+    }
+    return m;
+}
 
 // Lane j of the result takes unit j - (8 - count) where that is a digit's place, 1 to
 // count - 1, for each count: the digits of '#' and count - 1 of them end in lane 7.
@@ -135,8 +148,9 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
         const int64_t room = (w->limit - (out - w->at) - kStretchReach) / 2 + static_cast<int64_t>(i);
         if (room <= static_cast<int64_t>(start)) break;
         if (static_cast<int64_t>(end) > room) end = static_cast<size_t>(room);
-        // Every '&' of the stretch, in order: eight places written for each window, as
-        // many kept as it has.
+        // Every '&' of the stretch, in order: a fixed number of places written for each
+        // window, as many kept as it has. Text with few references takes kFewPlaces a
+        // window, text with many eight, so that neither waits on a branch for most windows.
         size_t count = 0;
         for (size_t at = start; at < end; at += kWindowUnits) {
             PlaceMask m = WindowAmpersands(data + 2 * at, ampersands);
@@ -144,13 +158,14 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
             const uint32_t found = BitCount(m);
             const auto from = static_cast<uint32_t>(at - start);
             uint16_t *const to = places + count;
-            for (int k = 0; k < 8; ++k) {
-                to[k] = static_cast<uint16_t>(from + LowestBit(m | PlaceMask{1} << (kWindowUnits - 1)));
-                m &= m - 1;
-            }
-            for (uint32_t k = 8; k < found; ++k) {
-                to[k] = static_cast<uint16_t>(from + LowestBit(m));
-                m &= m - 1;
+            if (found <= kFewPlaces) {
+                ListPlaces<kFewPlaces>(to, m, from);
+            } else {
+                m = ListPlaces<8>(to, m, from);
+                for (uint32_t k = 8; k < found; ++k) {
+                    to[k] = static_cast<uint16_t>(from + LowestBit(m));
+                    m &= m - 1;
+                }
             }
             count += found;
         }
@@ -164,7 +179,10 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
             const __m256i text = Load256(data + 2 * at + 2);
             const uint32_t ends = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(text, semicolons)));
             const auto length = static_cast<int32_t>(__builtin_ctz(ends | uint32_t{1} << 18) / 2);
-            const __m128i units = _mm256_castsi256_si128(text);
+            // On a 32-bit processor, with eight vector registers, the eight units taken
+            // from the wider load were kept on the stack and read back: there they are
+            // loaded again on their own.
+            const __m128i units = kWindowUnits == 32 ? Load128(data + 2 * at + 2) : _mm256_castsi256_si128(text);
             const HtmlNameRow &row = HtmlNameRowOf(PackedText(units, length));
             if (IsNameOf(row, units, length)) {
                 memcpy(out, &row.code, 2);

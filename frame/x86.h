@@ -1,6 +1,8 @@
 // The loads, stores, 64-bit lane moves and hex digit values the x86 forms share, for both widths of x86.
-// Loads and stores are unaligned; the 64-bit moves go through memory on 32-bit x86,
-// which has no instruction between a 64-bit integer and a vector register.
+// Loads and stores are unaligned. 32-bit x86 has no instruction between a 64-bit integer
+// and a vector register, so there the 64-bit moves take the two halves apart in registers:
+// through memory, a vector stored whole and read back in halves, or halves stored apart
+// and read back whole, waits for the store to retire.
 #pragma once
 
 #include "frame/cpu.h"
@@ -19,9 +21,9 @@ inline uint64_t Low64(__m128i v) {
 #if defined(__x86_64__)
     return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
 #else
-    uint64_t x;
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(&x), v);
-    return x;
+    const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(v, 32)));
+    return uint64_t{high} << 32 | low;
 #endif
 }
 // Eight bytes from p into the low half, the high half zero.
@@ -32,7 +34,8 @@ inline __m128i FromLow64(uint64_t x) {
 #if defined(__x86_64__)
     return _mm_cvtsi64_si128(static_cast<long long>(x));
 #else
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&x));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(static_cast<uint32_t>(x))),
+                              _mm_cvtsi32_si128(static_cast<int>(static_cast<uint32_t>(x >> 32))));
 #endif
 }
 // One bit a byte lane: bit k for lane k.
