@@ -208,10 +208,15 @@ inline size_t NoBlocks(const unsigned char *, size_t i, size_t, Utf16Writer *) {
 // the buffer may have to grow); CopyRun copies each run that needs no work and gives
 // where it ends; Work takes what ends it and gives where the next run starts. The runs
 // and their work grow the block wherever a write would not fit.
+//
+// It is always inlined: a form's pass is built for the form's instruction set by
+// Utf16PassSse2With or Utf16PassAvx2With below, and only then may the scans and steps it
+// calls be inlined into it (on 32-bit x86 the baseline has no SSE2).
 template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
-void Utf16PassWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+__attribute__((always_inline)) inline void Utf16PassWith(const unsigned char *data, int32_t count,
+                                                         Utf16Buffer *buffer) {
     if (count <= 0) return;  // no lock for text that has no unit
     const auto n = static_cast<size_t>(count);
     Utf16Writer w;
@@ -226,6 +231,24 @@ void Utf16PassWith(const unsigned char *data, int32_t count, Utf16Buffer *buffer
     }
     Utf16WriterClose(&w);
 }
+
+#if defined(RBSTRINGS_X86)
+RBSTRINGS_SSE2_BEGIN
+template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
+          size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
+          size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
+void Utf16PassSse2With(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    Utf16PassWith<CopyRun, Work, Blocks>(data, count, buffer);
+}
+RBSTRINGS_SSE2_END
+
+template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
+          size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
+          size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
+RBSTRINGS_TARGET_AVX2 void Utf16PassAvx2With(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
+    Utf16PassWith<CopyRun, Work, Blocks>(data, count, buffer);
+}
+#endif
 
 // The first block of a pass's buffer for a text of bytes bytes (in UTF-16). A short text
 // takes a block the C heap serves from its per-thread cache, which is most of the cost

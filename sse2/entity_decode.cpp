@@ -32,5 +32,5 @@ RBSTRINGS_SSE2_END
 }  // namespace
 
 const Utf16Pass kEntityDecodeSse2 =
-    Utf16PassWith<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksSse2>;
+    Utf16PassSse2With<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksSse2>;
 #endif
