@@ -220,5 +220,5 @@ RBSTRINGS_SSE2_END
 }  // namespace
 
 const Utf16Pass kEntityDecodeAvx2 =
-    Utf16PassAvx2With<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksAvx2>;
+    Utf16PassSse2With<CopyRunSse2With<Sse2Ampersands, ScanSse2>, DecodeAmpersandSse2, DecodeBlocksAvx2>;
 #endif

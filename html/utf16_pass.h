@@ -209,9 +209,11 @@ inline size_t NoBlocks(const unsigned char *, size_t i, size_t, Utf16Writer *) {
 // where it ends; Work takes what ends it and gives where the next run starts. The runs
 // and their work grow the block wherever a write would not fit.
 //
-// It is always inlined: a form's pass is built for the form's instruction set by
-// Utf16PassSse2With or Utf16PassAvx2With below, and only then may the scans and steps it
-// calls be inlined into it (on 32-bit x86 the baseline has no SSE2).
+// It is always inlined: the pass of an x86 form is built for SSE2 by Utf16PassSse2With
+// below, and only then may the scans and steps it calls be inlined into it (on 32-bit x86
+// the baseline has no SSE2). An AVX2 form takes it too: its block step is large enough
+// to stay a call, and a pass built for AVX2 was no faster on 64-bit x86 and slower on
+// short mixed text.
 template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
           size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
@@ -241,13 +243,6 @@ void Utf16PassSse2With(const unsigned char *data, int32_t count, Utf16Buffer *bu
     Utf16PassWith<CopyRun, Work, Blocks>(data, count, buffer);
 }
 RBSTRINGS_SSE2_END
-
-template <size_t (*CopyRun)(const unsigned char *, size_t, size_t, Utf16Writer *),
-          size_t (*Work)(const unsigned char *, size_t, size_t, Utf16Writer *),
-          size_t (*Blocks)(const unsigned char *, size_t, size_t, Utf16Writer *) = NoBlocks>
-RBSTRINGS_TARGET_AVX2 void Utf16PassAvx2With(const unsigned char *data, int32_t count, Utf16Buffer *buffer) {
-    Utf16PassWith<CopyRun, Work, Blocks>(data, count, buffer);
-}
 #endif
 
 // The first block of a pass's buffer for a text of bytes bytes (in UTF-16). A short text
