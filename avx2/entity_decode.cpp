@@ -54,8 +54,9 @@ using PlaceMask = uint64_t;
 using PlaceMask = uint32_t;
 #endif
 constexpr size_t kWindowUnits = 8 * sizeof(PlaceMask);
-// The places a window of text with few references is given: one for every 16 units.
-constexpr uint32_t kFewPlaces = kWindowUnits / 16;
+// The places a window of text with few references is given, at either width: English
+// text written with references has up to four in most 32-unit windows.
+constexpr uint32_t kFewPlaces = 4;
 
 RBSTRINGS_TARGET_AVX2 inline PlaceMask WindowAmpersands(const unsigned char *p, __m256i ampersands) {
     const uint32_t first = Avx2Flags(Load256(p), Load256(p + 32), ampersands);
