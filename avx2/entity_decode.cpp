@@ -134,7 +134,7 @@ RBSTRINGS_TARGET_AVX2 inline int32_t DecimalValue(__m128i x, int32_t count) {
 // Decodes stretches from i while a stretch has its tail to read and its output room
 // unaided; gives where it stopped, which lies past the last stretch when a reference
 // begun in it runs on.
-RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+RBSTRINGS_TARGET_AVX2 size_t DecodeStretchesAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
     unsigned char *out = begin;
     const __m256i ampersands = _mm256_set1_epi16('&');
@@ -215,6 +215,12 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeBlocksAvx2(const unsigned char *data, size_t 
     }
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
     return i;
+}
+
+// DecodeStretchesAvx2 where a stretch can start: the pass asks again after each reference
+// near the end of the text, and the call's set-up was a large part of a short text's time.
+inline size_t DecodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    return i + kStretchTail < n ? DecodeStretchesAvx2(data, i, n, w) : i;
 }
 RBSTRINGS_SSE2_END
 
