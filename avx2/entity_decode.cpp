@@ -190,9 +190,12 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeStretchesAvx2(const unsigned char *data, size
                 out += 2;
                 i = at + static_cast<size_t>(length) + 2;
             } else {
-                const auto put = [&out](uint16_t unit) {
-                    memcpy(out, &unit, 2);
-                    out += 2;
+                // Written through a copy of out: out itself, whose address no call then
+                // takes, stays in a register through the loop.
+                unsigned char *to = out;
+                const auto put = [&to](uint16_t unit) {
+                    memcpy(to, &unit, 2);
+                    to += 2;
                 };
                 const int32_t value = DecimalValue(units, length);
                 if (value > 0) {
@@ -204,6 +207,7 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeStretchesAvx2(const unsigned char *data, size
                 } else {
                     i = DecodeNumericOrAmpersand(at, units, length, put);
                 }
+                out = to;
             }
         }
         if (i < end) {
