@@ -150,8 +150,9 @@ RBSTRINGS_TARGET_AVX2 size_t DecodeStretchesAvx2(const unsigned char *data, size
         if (room <= static_cast<int64_t>(start)) break;
         if (static_cast<int64_t>(end) > room) end = static_cast<size_t>(room);
         // Every '&' of the stretch, in order: a fixed number of places written for each
-        // window, as many kept as it has. Text with few references takes kFewPlaces a
-        // window, text with many eight, so that neither waits on a branch for most windows.
+        // window, as many kept as it has. A window with at most kFewPlaces takes that
+        // many writes, any other eight and a loop past them, so that text with few
+        // references and text with many each keep to one side of the branch.
         size_t count = 0;
         for (size_t at = start; at < end; at += kWindowUnits) {
             PlaceMask m = WindowAmpersands(data + 2 * at, ampersands);

@@ -1,8 +1,8 @@
 // The loads, stores, 64-bit lane moves and hex digit values the x86 forms share, for both widths of x86.
 // Loads and stores are unaligned. 32-bit x86 has no instruction between a 64-bit integer
-// and a vector register, so there the 64-bit moves take the two halves apart in registers:
-// through memory, a vector stored whole and read back in halves, or halves stored apart
-// and read back whole, waits for the store to retire.
+// and a vector register, so there the 64-bit moves join or split the two halves in
+// registers: through memory, a load of two halves just stored apart cannot take its
+// bytes from the stores and waits until they reach the cache.
 #pragma once
 
 #include "frame/cpu.h"
