@@ -1,7 +1,7 @@
 // The AltiVec scans of the entity coders' UTF-16 passes: each gives the first unit from
 // i on that ends a run of units copied as they are, or n. The passes around them, and the
-// work done where a run ends, are the word forms' (html/entity_encode.cpp and
-// html/entity_decode.cpp), built without AltiVec. Units are big-endian here, so a vector
+// work done where a run ends, are the word forms' (word/entity_encode.cpp and
+// word/entity_decode.cpp), built without AltiVec. Units are big-endian here, so a vector
 // of bytes is eight units in lane order.
 #include "altivec/kernels.h"
 #include "altivec/vector.h"
