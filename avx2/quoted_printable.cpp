@@ -108,15 +108,16 @@ RBSTRINGS_TARGET_AVX2 inline void QpCopyOver(unsigned char *to, const unsigned c
     }
 }
 
-// Writes the groups of s[0] to s[k - 1] at w, soft line breaks where they fall: a line
-// holds groups while they leave the column at most lineMost, so a break goes before the
-// byte at lineMost less the column, or one or two before it where an escape's '=' lies
-// there; its digits never are '='. The column is at most lineMost (3 or more), and the
-// two bytes before s may be read and are not '='. Where the room is less than two, the
-// bytes looked at before the line's first group end a group, so neither is '=' either.
+// Writes the groups of s[0] to s[k - 1] at w, soft line breaks where the line builder's
+// rule puts them: a line holds groups while they leave the column at most lineRoom (its
+// room when empty), so a break goes before the byte at lineRoom less the column, or one or
+// two before it where an escape's '=' lies there; its digits never are '='. The column is
+// at most lineRoom (3 or more), and the two bytes before s may be read and are not '='.
+// Where the room is less than two, the bytes looked at before the line's first group end a
+// group, so neither is '=' either.
 RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned char *QpCutLines(unsigned char *w, const unsigned char *s,
-                                                                                  size_t k, size_t lineMost, size_t &column) {
-    size_t room = lineMost - column;
+                                                                                  size_t k, size_t lineRoom, size_t &column) {
+    size_t room = lineRoom - column;
     size_t at = 0;
     while (k - at > room) {
         const unsigned char *end = s + at + room;
@@ -126,10 +127,10 @@ RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned char *QpCut
         memcpy(w, "=\r\n", 4);
         w += 3;
         at = cut;
-        room = lineMost;
+        room = lineRoom;
     }
     QpCopyOver(w, s + at, k - at);
-    column = lineMost - room + (k - at);
+    column = lineRoom - room + (k - at);
     return w + (k - at);
 }
 
@@ -144,7 +145,7 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     ByteBuffer *out = f->line.out;
     const int64_t limit = f->line.limit;
     if (limit <= 48) return QpPutMixed(f, in, i, n);
-    const size_t lineMost = static_cast<size_t>(limit - 1);
+    const size_t lineRoom = static_cast<size_t>(QpLineRoom(limit, 0));
     size_t column = static_cast<size_t>(f->line.column);
     unsigned char *w = f->at + out->used;
     // The groups of a run of windows, 256 input bytes at most, write three bytes each at
@@ -180,7 +181,7 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
             }
             i += count;
         } while (stop == QpStop::Full && t - first <= static_cast<ptrdiff_t>(kMostGroups - 96) && i < n);
-        w = QpCutLines(w, first, static_cast<size_t>(t - first), lineMost, column);
+        w = QpCutLines(w, first, static_cast<size_t>(t - first), lineRoom, column);
         if (stop == QpStop::Break) {
             memcpy(w, "\r\n", 2);
             w += 2;

@@ -1,8 +1,8 @@
-// What the quoted-printable forms share: the byte classes, the fast encoder's writer and
-// step loop, which each form feeds with its own scan and its own writer of text outside
-// ASCII, and the decoder's loop and its special bytes. Everything here with code is in
-// an unnamed namespace, so that each form's file builds its own copy, for the baseline
-// unless it stands in a target region.
+// What the quoted-printable forms share: the byte classes, the line builder, the fast
+// encoder's writer and step loop, which each form feeds with its own scan and its own
+// writer of text outside ASCII, and the decoder's loop and its special bytes. Everything
+// here with code is in an unnamed namespace, so that each form's file builds its own copy,
+// for the baseline unless it stands in a target region.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,6 @@ namespace {
 
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
-
-inline void QpSoftBreak(ByteBuffer *buffer) { ByteBufferAppend(buffer, "=\r\n", 3); }
-inline void QpHardBreak(ByteBuffer *buffer) { ByteBufferAppend(buffer, "\r\n", 2); }
 
 // ---- Encoding -------------------------------------------------------------------------
 enum QpClass : unsigned char { QpLiteral, QpEscape, QpWhitespace, QpLineBreak };
@@ -150,36 +147,80 @@ inline void QpPut(QpFastWriter *f, const void *bytes, size_t k) {
     b->used += static_cast<int32_t>(k);
 }
 
-inline void QpPutGroup(QpFastWriter *f, const unsigned char *group, int32_t k) {
-    if (f->line.column + k >= f->line.limit) {
-        QpPut(f, "=\r\n", 3);
-        f->line.column = 0;
+// ---- The line builder -------------------------------------------------------------------
+// Every form writes its lines through these, or cuts a laid-out run by the same two rules,
+// so that the line-length rule lives here alone. A soft line break goes before a group
+// that would bring the column to the limit, so an escape is never split; even at the start
+// of a line, for line lengths too small to hold the group. After that check a group always
+// goes on the line, and literals after it while they leave the column below the limit.
+constexpr bool QpBreakBefore(int64_t column, int64_t k, int64_t limit) { return column + k >= limit; }
+constexpr int64_t QpLineRoom(int64_t limit, int64_t column) { return limit - 1 - column; }
+
+// Where the bytes go: the plain form appends, growing the buffer as far as its bytes need;
+// the fast forms store into the locked block, room made beforehand.
+inline QpWriter &QpLine(QpWriter *w) { return *w; }
+inline void QpEmit(QpWriter *w, const void *bytes, size_t k) { ByteBufferAppend(w->out, bytes, static_cast<int32_t>(k)); }
+inline QpWriter &QpLine(QpFastWriter *f) { return f->line; }
+inline void QpEmit(QpFastWriter *f, const void *bytes, size_t k) { QpPut(f, bytes, k); }
+
+template <class W>
+inline void QpLineGroup(W *w, const unsigned char *group, size_t k) {
+    QpWriter &line = QpLine(w);
+    if (QpBreakBefore(line.column, static_cast<int64_t>(k), line.limit)) {
+        QpEmit(w, "=\r\n", 3);
+        line.column = 0;
     }
-    QpPut(f, group, static_cast<size_t>(k));
-    f->line.column += k;
+    QpEmit(w, group, k);
+    line.column += static_cast<int64_t>(k);
 }
 
-// QpWriteLiterals, straight into the block.
-inline void QpPutLiterals(QpFastWriter *f, const unsigned char *run, size_t m) {
-    QpWriter &w = f->line;
+// A run of literal bytes, as one group each would be written but a line's worth at a time.
+template <class W>
+inline void QpLineLiterals(W *w, const unsigned char *run, size_t m) {
+    QpWriter &line = QpLine(w);
     while (m > 0) {
-        if (w.column + 1 >= w.limit) {
-            QpPut(f, "=\r\n", 3);
-            w.column = 0;
+        if (QpBreakBefore(line.column, 1, line.limit)) {
+            QpEmit(w, "=\r\n", 3);
+            line.column = 0;
         }
-        const int64_t room = w.limit - 1 - w.column;
+        const int64_t room = QpLineRoom(line.limit, line.column);
         const size_t take = room < 1 ? 1 : static_cast<uint64_t>(room) < m ? static_cast<size_t>(room) : m;
-        QpPut(f, run, take);
-        w.column += static_cast<int64_t>(take);
+        QpEmit(w, run, take);
+        line.column += static_cast<int64_t>(take);
         run += take;
         m -= take;
     }
 }
 
-inline void QpPutEscape(QpFastWriter *f, unsigned char c) {
+template <class W>
+inline void QpLineEscape(W *w, unsigned char c) {
     const unsigned char group[3] = {'=', static_cast<unsigned char>(kHexDigits[c >> 4]),
                                     static_cast<unsigned char>(kHexDigits[c & 15])};
-    QpPutGroup(f, group, 3);
+    QpLineGroup(w, group, 3);
+}
+
+// Plain bytes (literals, spaces, tabs), the last of a line of the input where lineEnds: a
+// space or tab that would end the line is escaped then, since a decoder may drop trailing
+// whitespace. At the end of the input no line ends (a soft break follows), so that one
+// stays a literal.
+template <class W>
+inline void QpLineRun(W *w, const unsigned char *run, size_t m, bool lineEnds) {
+    size_t kept = m;
+    if (lineEnds && kept > 0 && (run[kept - 1] == ' ' || run[kept - 1] == '\t')) --kept;
+    QpLineLiterals(w, run, kept);
+    if (kept < m) QpLineEscape(w, run[kept]);
+}
+
+template <class W>
+inline void QpLineHardBreak(W *w) {
+    QpEmit(w, "\r\n", 2);
+    QpLine(w).column = 0;
+}
+
+// Output that does not end with a line break of the input ends with a soft one; through
+// the buffer's append, once the fast forms have let go of the block.
+inline void QpLineFinish(QpWriter *w) {
+    if (w->column > 0) QpEmit(w, "=\r\n", 3);
 }
 
 // Each byte as it goes out, in the first of four bytes so that it moves as one word: a
@@ -254,7 +295,7 @@ constexpr unsigned kQpMixedPlainRun = 16;
             // comes before it, follow no pattern in such text.
             plainRun = (plainRun + 1) & ((k >> 1) - 1);
             if (plainRun > kQpMixedPlainRun) goto done;
-            const int64_t soft = -static_cast<int64_t>(column + k >= limit);
+            const int64_t soft = -static_cast<int64_t>(QpBreakBefore(column, k, limit));
             memcpy(w, "=\r\n", 4);
             w += soft & 3;
             column &= ~soft;
@@ -327,26 +368,21 @@ void QpEncodeBytesWith(const unsigned char *in, int32_t count, int32_t lineLengt
             i = next;
             continue;
         }
-        // A space or tab before a line break is escaped; every other one is a literal.
-        size_t e = j;
         const bool breakAt = j < n && (in[j] == kCR || in[j] == kLF);
-        if (breakAt && e > i && (in[e - 1] == ' ' || in[e - 1] == '\t')) --e;
-        QpPutLiterals(&f, in + i, e - i);
-        if (e < j) QpPutEscape(&f, in[e]);
+        QpLineRun(&f, in + i, j - i, breakAt);
         if (j < next) {
             if (breakAt) {
-                QpPut(&f, "\r\n", 2);
-                f.line.column = 0;
+                QpLineHardBreak(&f);
                 next = PutAfterBreak(&f, in, next, n);
             } else {
-                QpPutEscape(&f, in[j]);
+                QpLineEscape(&f, in[j]);
                 next = PutMixed(&f, in, next, n);
             }
         }
         i = next;
     }
     QpUnlock(&f);
-    if (f.line.column > 0) QpSoftBreak(out);
+    QpLineFinish(&f.line);
 }
 
 // ---- Decoding -------------------------------------------------------------------------

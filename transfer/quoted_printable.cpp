@@ -31,48 +31,11 @@ bool QpStart(ByteBuffer *buffer, int32_t n) {
 }
 
 // ---- Encoding -------------------------------------------------------------------------
-// A soft line break goes before a group that would not fit, so an escape is never split;
-// even at the start of a line, for line lengths too small to hold the group.
-void QpWriteGroup(QpWriter *w, const unsigned char *group, int32_t k) {
-    if (w->column + k >= w->limit) {
-        QpSoftBreak(w->out);
-        w->column = 0;
-    }
-    ByteBufferAppend(w->out, group, k);
-    w->column += k;
-}
-
-void QpWriteLiteral(QpWriter *w, unsigned char c) { QpWriteGroup(w, &c, 1); }
-
-// A run of literal bytes, as one group each would be written but appended a line's worth
-// at a time: after the check before a group, that group always goes on the line, and the
-// next ones while they leave the column below the limit.
-void QpWriteLiterals(QpWriter *w, const unsigned char *run, int32_t m) {
-    while (m > 0) {
-        if (w->column + 1 >= w->limit) {
-            QpSoftBreak(w->out);
-            w->column = 0;
-        }
-        int64_t room = w->limit - 1 - w->column;
-        int32_t take = room < 1 ? 1 : (room < m ? static_cast<int32_t>(room) : m);
-        ByteBufferAppend(w->out, run, take);
-        w->column += take;
-        run += take;
-        m -= take;
-    }
-}
-
-void QpWriteEscape(QpWriter *w, unsigned char c) {
-    const unsigned char group[3] = {'=', static_cast<unsigned char>(kHexDigits[c >> 4]),
-                                    static_cast<unsigned char>(kHexDigits[c & 15])};
-    QpWriteGroup(w, group, 3);
-}
-
 // Writes the run of literal bytes that starts at in[start]; the index past it.
 int32_t QpWriteLiteralRun(QpWriter *w, const unsigned char *in, int32_t start, int32_t n) {
     int32_t end = start + 1;
     while (end < n && QpClassTable.of[in[end]] == QpLiteral) ++end;
-    QpWriteLiterals(w, in + start, end - start);
+    QpLineLiterals(w, in + start, static_cast<size_t>(end - start));
     return end;
 }
 
@@ -86,42 +49,43 @@ void QpTakePartner(const unsigned char *in, int32_t n, int32_t *i, unsigned char
 }  // namespace
 
 int64_t QpEncodeRange(QpWriter *w, const unsigned char *in, int32_t i, int32_t end) {
-    int held = -1;  // a space or tab not yet written
+    unsigned char held = 0;  // a space or tab not yet written, where blank
+    bool blank = false;
     while (i < end && w->out->block != nullptr) {
         unsigned char c = in[i++];
         switch (QpClassTable.of[c]) {
             case QpLiteral:
                 // A held space or tab is the byte just before c, and goes out as a literal
                 // like the run's: it starts the run, so that both take one append.
-                i = QpWriteLiteralRun(w, in, held >= 0 ? i - 2 : i - 1, end);
-                held = -1;
+                i = QpWriteLiteralRun(w, in, blank ? i - 2 : i - 1, end);
+                blank = false;
                 break;
             case QpEscape:
-                if (held >= 0) QpWriteLiteral(w, static_cast<unsigned char>(held));
-                held = -1;
-                QpWriteEscape(w, c);
+                QpLineLiterals(w, &held, blank ? 1 : 0);
+                blank = false;
+                QpLineEscape(w, c);
                 break;
             case QpWhitespace:
-                if (held >= 0) QpWriteLiteral(w, static_cast<unsigned char>(held));
+                QpLineLiterals(w, &held, blank ? 1 : 0);
                 held = c;
+                blank = true;
                 break;
             case QpLineBreak:
                 QpTakePartner(in, end, &i, c);
-                if (held >= 0) QpWriteEscape(w, static_cast<unsigned char>(held));
-                held = -1;
-                QpHardBreak(w->out);
-                w->column = 0;
+                QpLineRun(w, &held, blank ? 1 : 0, true);
+                QpLineHardBreak(w);
+                blank = false;
                 break;
         }
     }
-    if (held >= 0) QpWriteLiteral(w, static_cast<unsigned char>(held));
+    QpLineLiterals(w, &held, blank ? 1 : 0);
     return w->column;
 }
 
 void QpEncodeBytesPlain(const unsigned char *in, int32_t n, int32_t lineLength, ByteBuffer *out) {
     QpWriter w = {out, static_cast<int64_t>(lineLength) - 1, 0};
     QpEncodeRange(&w, in, 0, n);
-    if (w.column > 0) QpSoftBreak(out);
+    QpLineFinish(&w);
 }
 
 const QpEncodeBytesForm kQpEncodePlain = QpEncodeBytesPlain;
