@@ -198,7 +198,6 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlDecodeBlocksAvx2(const
     const __m256i percent = _mm256_set1_epi8('%');
     const __m256i plusFrom = _mm256_set1_epi8('+'), plusTo = _mm256_set1_epi8(static_cast<char>(plus));
     unsigned char *w = out;
-    size_t i = 0;
     // Every window of 32 bytes decodes whole: each '%' takes the value of the two bytes
     // after it, those two are dropped and the rest gathered, eight at a time, with a
     // shuffle. A '%' in the last two places has its digits in the next window, which
@@ -210,20 +209,25 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlDecodeBlocksAvx2(const
     // ahead of the input, so each eight-byte store fits. Windows of sixteen take the rest
     // while eighteen bytes remain.
     unsigned skip = 0;
-    while (n - i >= 34) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-        const __m256i high = HexDigitValues(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1)));
+    // Walked by pointer, against a bound: on 32-bit x86 the text's start and an index
+    // would take two of its six registers.
+    const unsigned char *p = in;
+    const unsigned char *const stop = in + (n >= 34 ? n - 33 : 0);
+    while (p < stop) {
+        const __m256i v = Load256(p);
+        const __m256i high = HexDigitValuesByTable(Load256(p + 1));
         // Each byte's low digit is the next byte's high one, moved down a lane; the last
         // byte's, which lies past the window, is 0 here and put in after the stores.
         const __m256i low = _mm256_alignr_epi8(_mm256_permute2x128_si256(high, high, 0x81), high, 1);
         const __m256i isPercent = _mm256_cmpeq_epi8(v, percent);
-        const uint32_t percents = static_cast<uint32_t>(_mm256_movemask_epi8(isPercent));
+        const uint32_t percents = LaneMask(isPercent);
         const uint32_t skipped = (1u << skip) - 1;
         const uint32_t escapes = percents & ~skipped;
         const uint32_t digits = (escapes << 1 | escapes << 2) | skipped;
         if ((escapes & digits) != 0) {
-            skip = UrlDecodeWindowSlowly(in, i + skip, i + 32, plus, &w);
-            i += 32;
+            const size_t at = static_cast<size_t>(p - in);
+            skip = UrlDecodeWindowSlowly(in, at + skip, at + 32, plus, &w);
+            p += 32;
             continue;
         }
         // Digit values are at most 15, so the shift moves no bit across a byte.
@@ -247,17 +251,18 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t UrlDecodeBlocksAvx2(const
         w += kCompactLanes.count[k3];
         // An escape in the last place is kept, so it is the last byte written. w is past
         // the output's start: the first window always keeps its first byte.
-        const unsigned lastLow = static_cast<unsigned>(kUrlDigitValues.value[in[i + 33]]) & (0u - (escapes >> 31));
+        const unsigned lastLow = static_cast<unsigned>(kUrlDigitValues.value[p[33]]) & (0u - (escapes >> 31));
         w[-1] = static_cast<unsigned char>(w[-1] | lastLow);
         skip = (percents >> 30 & 1) + 2 * (percents >> 31 & 1);
-        i += 32;
+        p += 32;
     }
+    size_t i = static_cast<size_t>(p - in);
     const __m128i percent16 = _mm_set1_epi8('%');
     const __m128i plusFrom16 = _mm_set1_epi8('+'), plusTo16 = _mm_set1_epi8(static_cast<char>(plus));
     while (n - i >= 18) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
         // The digits after each byte, valued at once in the halves of one vector.
-        const __m256i values = HexDigitValues(
+        const __m256i values = HexDigitValuesByTable(
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 1))),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 2)), 1));
         const __m128i isPercent = _mm_cmpeq_epi8(v, percent16);

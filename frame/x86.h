@@ -71,6 +71,21 @@ RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValues(__m256i c, __m256i *isHex = 
     return _mm256_or_si256(_mm256_and_si256(isDigit, digit),
                            _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
 }
+// The same values through two sixteen-entry shuffles, one for the digits and one for the
+// letters: three fewer operations than the comparisons above, for a decoder that wants no
+// mark of which bytes are digits. Each byte is moved so that its row of sixteen lands on
+// 0x70-0x7F and every other byte past 0x7F, where the shuffle gives 0.
+RBSTRINGS_TARGET_AVX2 inline __m256i HexDigitValuesByTable(__m256i c) {
+    const __m256i row = _mm256_set1_epi8(0x70);
+    const __m256i digits = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                            9, 0, 0, 0, 0, 0, 0);
+    const __m256i letters = _mm256_setr_epi8(0, 10, 11, 12, 13, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 12, 13,
+                                             14, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i digit = _mm256_adds_epu8(_mm256_xor_si256(c, _mm256_set1_epi8(0x30)), row);
+    const __m256i letter =
+        _mm256_adds_epu8(_mm256_xor_si256(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(0x60)), row);
+    return _mm256_or_si256(_mm256_shuffle_epi8(digits, digit), _mm256_shuffle_epi8(letters, letter));
+}
 
 RBSTRINGS_SSE2_END
 

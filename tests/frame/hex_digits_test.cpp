@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "frame/cpu.h"
 #include "frame/hex_digits.h"
+#include "frame/x86.h"
 
 TEST(HexDigitValue, EveryByteAgainstBothDigitTexts) {
     const char *upper = "0123456789ABCDEF";
@@ -29,3 +31,37 @@ TEST(HexDigitValue, UnitsBeyondAByteAreNoDigits) {
         EXPECT_EQ(HexDigitValue(unit), -1);
     }
 }
+
+#if defined(RBSTRINGS_X86)
+namespace {
+
+// Each byte value at two lanes a half apart, so that either half of each table is read.
+RBSTRINGS_TARGET_AVX2 void VectorValues(int shift, unsigned char *compared, unsigned char *tabled) {
+    for (int block = 0; block < 8; ++block) {
+        unsigned char in[32];
+        for (int lane = 0; lane < 32; ++lane) in[lane] = static_cast<unsigned char>(block * 32 + (lane + shift) % 32);
+        const __m256i c = Load256(in);
+        Store256(compared + 32 * block, HexDigitValues(c));
+        Store256(tabled + 32 * block, HexDigitValuesByTable(c));
+    }
+}
+
+}  // namespace
+
+TEST(HexDigitValue, BothVectorFormsGiveTheLenientValueOfEveryByte) {
+    if (!IsaSupported(Isa::Avx2)) GTEST_SKIP() << "no AVX2";
+    constexpr HexValueTable lenient = MakeHexValueTable(0);
+    for (int shift : {0, 16}) {
+        unsigned char compared[256], tabled[256];
+        VectorValues(shift, compared, tabled);
+        for (int block = 0; block < 8; ++block) {
+            for (int lane = 0; lane < 32; ++lane) {
+                const int c = block * 32 + (lane + shift) % 32;
+                SCOPED_TRACE(c);
+                EXPECT_EQ(compared[32 * block + lane], lenient.value[c]);
+                EXPECT_EQ(tabled[32 * block + lane], lenient.value[c]);
+            }
+        }
+    }
+}
+#endif
