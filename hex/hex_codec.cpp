@@ -5,7 +5,7 @@
 #include "frame/hex_digits.h"
 #include "hex/hex.h"
 #include "hex/hex_kernels.h"
-#include "hex/hex_scratch.h"
+#include "frame/result_scratch.h"
 #include "platform/heap.h"
 
 namespace {
@@ -48,7 +48,7 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
     const int64_t n = HostStringLength(s);
     if (2 * n > INT32_MAX) return nullptr;
     // Every digit is written before the block is read.
-    const HexScratch scratch(static_cast<size_t>(2 * n));
+    const ResultScratch scratch(static_cast<size_t>(2 * n));
     auto *out = reinterpret_cast<char *>(scratch.bytes());
     if (out == nullptr) return nullptr;
     Kernels().hex->encode(out, HostStringData(s), static_cast<size_t>(n));
@@ -60,7 +60,7 @@ extern "C" HostString EncodingToHexQLX(HostString s) {
 extern "C" HostString DecodingFromHexQLX(HostString s) {
     if (s == nullptr || HostStringLength(s) < 2) return nullptr;
     const int32_t m = HostStringLength(s) / 2;
-    const HexScratch scratch(static_cast<size_t>(m));
+    const ResultScratch scratch(static_cast<size_t>(m));
     unsigned char *out = scratch.bytes();
     if (out == nullptr) return nullptr;
     Kernels().hex->decode(out, HostStringData(s), static_cast<size_t>(m));

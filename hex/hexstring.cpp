@@ -22,7 +22,7 @@
 #include "hex/hex.h"
 #include "hex/hex_blocks.h"
 #include "hex/hex_kernels.h"
-#include "hex/hex_scratch.h"
+#include "frame/result_scratch.h"
 #include "platform/heap.h"
 
 
@@ -216,7 +216,7 @@ extern "C" HostString HexstringQLX(HostString input, int32_t hexlen, int32_t lin
     if (total > INT32_MAX) return nullptr;
 
     // One byte more, zero, as a C text would end; every other byte is written below.
-    const HexScratch scratch(static_cast<size_t>(total) + 1);
+    const ResultScratch scratch(static_cast<size_t>(total) + 1);
     unsigned char *out = scratch.bytes();
     if (out == nullptr) return nullptr;
 

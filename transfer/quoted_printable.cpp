@@ -8,6 +8,7 @@
 
 #include "frame/buffers.h"
 #include "frame/hex_digits.h"
+#include "frame/result_scratch.h"
 #include "transfer/qp_codec.h"
 #include "transfer/qp_forms.h"
 #include "transfer/transfer.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int32_t kQpDefaultLineLength = 72;
 
+// See QpEncode.
+constexpr int32_t kQpShortInput = 128;
+constexpr int64_t kQpCachedBlock = 1008;
+
 // The encoder's line length outlives the call: a call that passes 2 or more sets it,
 // and later calls that pass less (0, negative) go on using it, so that a caller can
 // set a length once and then pass 0. It is one setting for the whole process; atomic so
@@ -23,11 +28,11 @@ constexpr int32_t kQpDefaultLineLength = 72;
 // different lengths still share it.
 std::atomic<int32_t> QpLineLength{kQpDefaultLineLength};
 
-// Both directions write into a ByteBuffer tagged ASCII, first of the input's length plus
-// 1024 bytes (the largest block past the host's lengths); an append that does not fit
-// grows it to what it needs plus 1024 bytes, with no margin.
-bool QpStart(ByteBuffer *buffer, int32_t n) {
-    return ByteBufferInitWith(buffer, static_cast<int64_t>(n) + 1024, EncodingASCII, BlockGrowth{0, 1024});
+// Both directions write into a ByteBuffer tagged ASCII, of first bytes at the start (the
+// largest block past the host's lengths); an append that does not fit grows it to what
+// it needs plus 1024 bytes, with no margin.
+bool QpStart(ByteBuffer *buffer, int64_t first) {
+    return ByteBufferInitWith(buffer, first, EncodingASCII, BlockGrowth{0, 1024});
 }
 
 // ---- Encoding -------------------------------------------------------------------------
@@ -98,8 +103,15 @@ namespace {
 HostString QpEncode(HostString s, int32_t lineLength) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
+    // An empty result is nil (MakeHostString), and needs no block to say so.
+    if (n == 0) return nullptr;
+    // The input's length plus 1024 bytes holds a line break every 72 bytes and an escape
+    // now and then, and the room the fast forms make before a stretch. For a short input
+    // the block is a little smaller, so that it stays within what the C library keeps in
+    // its per-thread cache on a 32-bit processor too (blocks up to about 1 KiB): past
+    // that, its request and release took longer there than encoding a few dozen bytes.
     ByteBuffer out;
-    if (!QpStart(&out, n)) return nullptr;
+    if (!QpStart(&out, n < kQpShortInput ? kQpCachedBlock : static_cast<int64_t>(n) + 1024)) return nullptr;
     (*Kernels().encodeQp)(HostStringData(s), n, lineLength, &out);
     return ByteBufferFinish(&out);
 }
@@ -118,16 +130,22 @@ size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) { re
 
 namespace {
 
-// Each input byte gives at most one output byte, so the first block always suffices and
-// is written in place, locked once. What is dropped: an escape whose digits are not both
+// Each input byte gives at most one output byte, so a short input is decoded on the stack
+// (see ResultScratch) and a longer one into a first block of its length plus 1024 bytes,
+// which always suffices and is written in place, locked once. What is dropped: an escape whose digits are not both
 // hex (its bytes stay consumed, a CR or LF as the second digit included), an escape cut
 // off by the end, and whatever lies between "=" with whitespace after it and the next
 // line break.
 HostString QpDecode(HostString s) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
+    if (static_cast<size_t>(n) <= kShortResult) {
+        unsigned char bytes[kShortResult];
+        const size_t count = QpDecodeBytes(HostStringData(s), static_cast<size_t>(n), bytes);
+        return MakeHostString(bytes, static_cast<int32_t>(count), EncodingASCII);
+    }
     ByteBuffer out;
-    if (!QpStart(&out, n)) return nullptr;
+    if (!QpStart(&out, static_cast<int64_t>(n) + 1024)) return nullptr;
     HLock(out.block);
     size_t written = QpDecodeBytes(HostStringData(s), static_cast<size_t>(n), reinterpret_cast<unsigned char *>(*out.block));
     HUnlock(out.block);

@@ -10,7 +10,7 @@
 
 #include "frame/cpu.h"
 #include "frame/hex_digits.h"
-#include "platform/heap.h"
+#include "frame/result_scratch.h"
 #include "transfer/transfer.h"
 #include "transfer/url_codec.h"
 #include "transfer/url_forms.h"
@@ -97,24 +97,16 @@ HostString UrlEncode(HostString s, int32_t options) {
     if (s == nullptr) return nullptr;
     bool form = (options & 1) != 0;
     int32_t n = HostStringLength(s);
-    if (n < 0) n = 0;
-    // The bound leaves room past 3 bytes a byte, so each entry is copied whole; the block
-    // is written before it is read, so it is not filled first.
+    if (n <= 0) return nullptr;
+    // The bound leaves room past 3 bytes a byte, so each entry is copied whole; the
+    // scratch is written before it is read, so it is not filled first.
     int64_t bound = 3 * static_cast<int64_t>(n) + 10;
     if (bound > INT32_MAX) return nullptr;
-    unsigned char *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(bound)));
+    const ResultScratch scratch(static_cast<size_t>(bound));
+    unsigned char *out = scratch.bytes();
     if (out == nullptr) return nullptr;
-    // The block comes before the empty test so that every non-nil s makes the same heap
-    // requests, one block and its release, whatever its length; an empty s gives nil
-    // after them, as a refused block does.
-    if (n == 0) {
-        HeapFree(out);
-        return nullptr;
-    }
     size_t written = UrlEncodeBytes(HostStringData(s), static_cast<size_t>(n), form, out);
-    HostString result = MakeHostString(out, static_cast<int32_t>(written), EncodingASCII);
-    HeapFree(out);
-    return result;
+    return MakeHostString(out, static_cast<int32_t>(written), EncodingASCII);
 }
 
 // Lenient: a '%' always takes itself and the next two positions, whatever they hold; a
@@ -125,12 +117,11 @@ HostString UrlDecode(HostString s, int32_t options) {
     bool form = (options & 1) != 0;
     int32_t n = HostStringLength(s);
     if (n <= 0) return nullptr;
-    unsigned char *out = static_cast<unsigned char *>(HeapAlloc(static_cast<size_t>(n)));
+    const ResultScratch scratch(static_cast<size_t>(n));
+    unsigned char *out = scratch.bytes();
     if (out == nullptr) return nullptr;
     size_t written = UrlDecodeBytes(HostStringData(s), static_cast<size_t>(n), form, out);
-    HostString result = MakeHostString(out, static_cast<int32_t>(written), EncodingUnknown);
-    HeapFree(out);
-    return result;
+    return MakeHostString(out, static_cast<int32_t>(written), EncodingUnknown);
 }
 
 }  // namespace
