@@ -20,6 +20,7 @@
 #include "charsets/charsets.h"
 #include "charsets/code_page_codec.h"
 #include "frame/buffers.h"
+#include "frame/result_scratch.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ static_assert(kLatin1.c1Identity && !kCp1252.c1Identity && kCp1252.specialFirst 
 // string from there: a Memory Manager block costs a request and a release, and on a
 // 32-bit processor those took longer than the work on a short text. The host's string is
 // the only storage such a result needs.
-constexpr size_t kOnStack = 512;
+constexpr size_t kOnStack = kShortResult;
 
 // Stores the bytes' units in the block, as many at a time as it holds; false (the block
 // gone) when it could not grow.

@@ -6,6 +6,7 @@
 #include "frame/buffers.h"
 #include "frame/cpu.h"
 #include "frame/host.h"
+#include "frame/result_scratch.h"
 #include "html/html.h"
 #include "html/tag_strip.h"
 
@@ -42,7 +43,7 @@ namespace {
 // written on the stack: a Memory Manager block would cost a request and a release, more
 // on a 32-bit processor than the work on a short text, and the host's string is the only
 // storage the result needs.
-constexpr int64_t kOnStack = 512;
+constexpr int64_t kOnStack = static_cast<int64_t>(kShortResult);
 
 }  // namespace
 
