@@ -28,7 +28,7 @@ constexpr int64_t kQpCachedBlock = 1008;
 // different lengths still share it.
 std::atomic<int32_t> QpLineLength{kQpDefaultLineLength};
 
-// Both directions write into a ByteBuffer tagged ASCII, of first bytes at the start (the
+// Both directions write into a ByteBuffer tagged ASCII, of first bytes to begin with (the
 // largest block past the host's lengths); an append that does not fit grows it to what
 // it needs plus 1024 bytes, with no margin.
 bool QpStart(ByteBuffer *buffer, int64_t first) {
@@ -130,12 +130,12 @@ size_t QpDecodeBytes(const unsigned char *in, size_t n, unsigned char *out) { re
 
 namespace {
 
-// Each input byte gives at most one output byte, so a short input is decoded on the stack
-// (see ResultScratch) and a longer one into a first block of its length plus 1024 bytes,
-// which always suffices and is written in place, locked once. What is dropped: an escape whose digits are not both
-// hex (its bytes stay consumed, a CR or LF as the second digit included), an escape cut
-// off by the end, and whatever lies between "=" with whitespace after it and the next
-// line break.
+// Each input byte gives at most one output byte, so a short input is decoded on the
+// stack (see ResultScratch), and a longer one into a first block of its length plus 1024
+// bytes, which always suffices and is written in place, locked once. What is dropped: an
+// escape whose digits are not both hex (its bytes stay consumed, a CR or LF as the
+// second digit included), an escape cut off by the end, and whatever lies between "="
+// with whitespace after it and the next line break.
 HostString QpDecode(HostString s) {
     int32_t n = HostStringLength(s);
     if (n < 0) n = 0;
