@@ -96,7 +96,38 @@ HostString ByteBufferFinish(ByteBuffer *buffer) {
 
 bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity) {
     buffer->count = 0;
+    buffer->room = nullptr;
     return StartBlock(&buffer->block, &buffer->capacity, capacity);
+}
+
+void Utf16BufferInitIn(Utf16Buffer *buffer, unsigned char *room, int32_t capacity) {
+    buffer->block = nullptr;
+    buffer->count = 0;
+    buffer->capacity = capacity;
+    buffer->room = room;
+}
+
+bool Utf16BufferReach(Utf16Buffer *buffer, int64_t end, BlockGrowth growth) {
+    if (buffer->room == nullptr) {
+        if (GrowBlock(&buffer->block, &buffer->capacity, end, growth)) return true;
+        buffer->count = 0;
+        return false;
+    }
+    if (end <= INT32_MAX && end + growth.margin <= buffer->capacity) return true;
+    unsigned char *const room = buffer->room;
+    const int32_t roomCapacity = buffer->capacity;
+    buffer->room = nullptr;
+    // The block is asked for as the Memory Manager grows one, to at least twice the room,
+    // so that a text just past the room does not grow again at once.
+    int64_t asked = end + growth.margin + growth.step;
+    if (asked < 2 * static_cast<int64_t>(roomCapacity)) asked = 2 * static_cast<int64_t>(roomCapacity);
+    if (end > INT32_MAX || !StartBlock(&buffer->block, &buffer->capacity, asked) ||
+        !GrowBlock(&buffer->block, &buffer->capacity, end, growth)) {
+        buffer->count = 0;
+        return false;
+    }
+    memcpy(*buffer->block, room, 2 * static_cast<size_t>(buffer->count));
+    return true;
 }
 
 namespace {
@@ -105,15 +136,22 @@ namespace {
 // the caller writes into it.
 bool Utf16Reserve(Utf16Buffer *buffer, int64_t n, int32_t extra) {
     BlockGrowth growth = {kUtf16BufferGrowth.margin - 2 * extra, kUtf16BufferGrowth.step};
-    if (GrowBlock(&buffer->block, &buffer->capacity, 2 * (static_cast<int64_t>(buffer->count) + n + extra), growth)) {
-        return true;
-    }
-    buffer->count = 0;
-    return false;
+    return Utf16BufferReach(buffer, 2 * (static_cast<int64_t>(buffer->count) + n + extra), growth);
 }
 
-void StoreUnit(Utf16Buffer *buffer, uint16_t unit) {
-    memcpy(*buffer->block + 2 * static_cast<size_t>(buffer->count), &unit, 2);
+// Between Lock and Unlock the units' storage cannot move.
+unsigned char *Lock(Utf16Buffer *buffer) {
+    if (buffer->room != nullptr) return buffer->room;
+    HLock(buffer->block);
+    return reinterpret_cast<unsigned char *>(*buffer->block);
+}
+
+void Unlock(Utf16Buffer *buffer) {
+    if (buffer->room == nullptr) HUnlock(buffer->block);
+}
+
+void StoreUnit(unsigned char *units, Utf16Buffer *buffer, uint16_t unit) {
+    memcpy(units + 2 * static_cast<size_t>(buffer->count), &unit, 2);
     ++buffer->count;
 }
 
@@ -121,25 +159,29 @@ void StoreUnit(Utf16Buffer *buffer, uint16_t unit) {
 
 void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit) {
     if (!Utf16Reserve(buffer, 1, 0)) return;
-    HLock(buffer->block);
-    StoreUnit(buffer, unit);
-    HUnlock(buffer->block);
+    StoreUnit(Lock(buffer), buffer, unit);
+    Unlock(buffer);
 }
 
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name) {
-    if (buffer->block == nullptr) return;
+    if (!Utf16BufferLive(buffer)) return;
     size_t n = strlen(name);
     if (!Utf16Reserve(buffer, static_cast<int64_t>(n), 2)) return;
-    HLock(buffer->block);
-    StoreUnit(buffer, '&');
-    for (size_t i = 0; i < n; ++i) StoreUnit(buffer, static_cast<unsigned char>(name[i]));
-    StoreUnit(buffer, ';');
-    HUnlock(buffer->block);
+    unsigned char *const units = Lock(buffer);
+    StoreUnit(units, buffer, '&');
+    for (size_t i = 0; i < n; ++i) StoreUnit(units, buffer, static_cast<unsigned char>(name[i]));
+    StoreUnit(units, buffer, ';');
+    Unlock(buffer);
 }
 
 HostString Utf16BufferFinish(Utf16Buffer *buffer) {
-    // The block never holds more than the largest host string, so the bytes fit.
+    // The storage never holds more than the largest host string, so the bytes fit.
     int32_t bytes = 2 * buffer->count;
     buffer->count = 0;
+    if (buffer->room != nullptr) {
+        const unsigned char *room = buffer->room;
+        buffer->room = nullptr;
+        return MakeHostString(room, bytes, EncodingUTF16);
+    }
     return FinishBlock(&buffer->block, &buffer->capacity, bytes, EncodingUTF16);
 }

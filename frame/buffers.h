@@ -51,13 +51,23 @@ void ByteBufferAppend(ByteBuffer *buffer, const void *bytes, int32_t count);  //
 void ByteBufferAppendByte(ByteBuffer *buffer, unsigned char byte);
 HostString ByteBufferFinish(ByteBuffer *buffer);
 
+// The units live in the block, or in the caller's room (block nil) until they outgrow it
+// and move to a block. A dead buffer has neither.
 struct Utf16Buffer {
     Handle block;
-    int32_t count;     // code units written
-    int32_t capacity;  // bytes
+    int32_t count;        // code units written
+    int32_t capacity;     // bytes
+    unsigned char *room;  // the caller's storage in place of a block, or nil
 };
 
 bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity);
+// Starts in capacity bytes of room that must outlive the buffer; needs no request.
+void Utf16BufferInitIn(Utf16Buffer *buffer, unsigned char *room, int32_t capacity);
+inline bool Utf16BufferLive(const Utf16Buffer *buffer) { return buffer->block != nullptr || buffer->room != nullptr; }
+// Makes the storage hold end bytes plus the margin, as GrowBlock does; units in the room
+// move to a new block when they outgrow it. False, with the buffer dead and count 0, when
+// it is dead already or that much cannot be had.
+bool Utf16BufferReach(Utf16Buffer *buffer, int64_t end, BlockGrowth growth);
 void Utf16BufferAppendUnit(Utf16Buffer *buffer, uint16_t unit);
 // Appends '&', name, ';' as code units; name is 7-bit ASCII, never nil.
 void Utf16BufferAppendEntity(Utf16Buffer *buffer, const char *name);

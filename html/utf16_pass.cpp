@@ -10,7 +10,11 @@ HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock
         return nullptr;
     }
     Utf16Buffer buffer;
-    if (!Utf16BufferInit(&buffer, firstBlock(length))) {
+    unsigned char room[kUtf16PassOnStack];
+    const int64_t first = firstBlock(length);
+    if (first <= kUtf16PassOnStack) {
+        Utf16BufferInitIn(&buffer, room, kUtf16PassOnStack);
+    } else if (!Utf16BufferInit(&buffer, first)) {
         REALUnlockString(u);
         return nullptr;
     }
@@ -21,8 +25,7 @@ HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock
 
 bool Utf16WriterGrow(Utf16Writer *w, int64_t end) {
     Utf16WriterUnlock(w);
-    Utf16Buffer *b = w->buffer;
-    if (!GrowBlock(&b->block, &b->capacity, end, BlockGrowth{0, 0})) b->count = 0;
+    Utf16BufferReach(w->buffer, end, BlockGrowth{0, 0});
     Utf16WriterLock(w);
     return w->at != nullptr;
 }

@@ -38,19 +38,24 @@ extern const Utf16Pass kEntityDecodePlain, kEntityDecodeWord;
 extern const Utf16Pass kEntityDecodeSse2, kEntityDecodeAvx2;
 #endif
 
-// Writing straight into a Utf16Buffer's block, which stays locked from one growth to the
-// next rather than for each append. A write that does not fit grows the block to what
+// Writing straight into a Utf16Buffer's storage, a block that stays locked from one growth
+// to the next rather than for each append, or the caller's room. A write that does not fit grows the block to what
 // the text needs with it, and no more: where that much cannot be had the buffer is dead
 // (the Memory Manager's own growth leaves room ahead). Once the buffer is dead, at is nil
 // and nothing more is written.
 struct Utf16Writer {
     Utf16Buffer *buffer;
-    unsigned char *at;  // the block's bytes while locked, or nil
-    int64_t limit;      // the bytes the block holds, which any write may reach; -1 when dead
+    unsigned char *at;  // the storage's bytes while locked, or nil
+    int64_t limit;      // the bytes the storage holds, which any write may reach; -1 when dead
 };
 
 inline void Utf16WriterLock(Utf16Writer *w) {
     Utf16Buffer *b = w->buffer;
+    if (b->room != nullptr) {
+        w->at = b->room;
+        w->limit = b->capacity;
+        return;
+    }
     if (b->block == nullptr) {
         w->at = nullptr;
         w->limit = -1;
@@ -62,7 +67,7 @@ inline void Utf16WriterLock(Utf16Writer *w) {
 }
 
 inline void Utf16WriterUnlock(Utf16Writer *w) {
-    if (w->at != nullptr) HUnlock(w->buffer->block);
+    if (w->at != nullptr && w->buffer->room == nullptr) HUnlock(w->buffer->block);
 }
 
 inline void Utf16WriterOpen(Utf16Writer *w, Utf16Buffer *buffer) {
@@ -249,6 +254,12 @@ RBSTRINGS_SSE2_END
 // takes a block the C heap serves from its per-thread cache, which is most of the cost
 // of a short call once the block is larger than the text needs.
 using Utf16FirstBlock = int64_t (*)(int64_t bytes);
+
+// A text whose first block would be at most this many bytes is written into room of this
+// size on the stack instead: on a short text the block's request and release, and its
+// locks, cost more than the pass, most of all on a 32-bit processor. A result that
+// outgrows the room moves to a block.
+constexpr int32_t kUtf16PassOnStack = 1024;
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short.
 // The buffer starts at firstBlock's size; the converted copy is released on every path.

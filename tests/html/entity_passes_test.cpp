@@ -2,10 +2,11 @@
 // write them whole; their unit-by-unit twins state the behaviour. Over random text of
 // every small length, at every alignment of the units and with first blocks small enough
 // to grow anywhere, and over plain runs with one unit that needs work at every position,
-// each form writes the same units as the twin; where memory runs out, each form gives
-// nothing or all of them.
+// each form writes the same units as the twin, whether it starts in a block or in room of
+// its caller's; where memory runs out, each form gives nothing or all of them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,19 +31,31 @@ struct Written {
     int32_t requests;  // made by the pass, after the first block
 };
 
-// failAt: the request of the pass that the Memory Manager refuses, 0 for none.
-Written RunPass(Utf16Pass pass, const unsigned char *data, int32_t n, int32_t firstBlock, int32_t failAt = 0) {
+// failAt: the request of the pass that the Memory Manager refuses, 0 for none. In room,
+// the buffer starts in firstBlock bytes of the caller's storage rather than a block.
+Written RunPass(Utf16Pass pass, const unsigned char *data, int32_t n, int32_t firstBlock, int32_t failAt = 0,
+                bool inRoom = false) {
     Utf16Buffer buffer;
-    EXPECT_TRUE(Utf16BufferInit(&buffer, firstBlock));
+    // Exactly the room, so that a write past it shows under the address sanitizer.
+    const std::unique_ptr<unsigned char[]> room(new unsigned char[static_cast<size_t>(firstBlock)]);
+    if (inRoom) {
+        Utf16BufferInitIn(&buffer, room.get(), firstBlock);
+    } else {
+        EXPECT_TRUE(Utf16BufferInit(&buffer, firstBlock));
+    }
     const int32_t requests = MemRequests();
     MemFailAt(failAt);
     pass(data, n, &buffer);
     MemFailAt(0);
-    Written w{{}, buffer.block == nullptr, MemRequests() - requests};
+    Written w{{}, !Utf16BufferLive(&buffer), MemRequests() - requests};
     if (w.dead) {
         EXPECT_EQ(buffer.count, 0);
+        EXPECT_EQ(buffer.block, nullptr);
     }
-    for (int32_t k = 0; !w.dead && k < buffer.count; ++k) w.units.push_back(UnitAt(reinterpret_cast<unsigned char *>(*buffer.block), k));
+    if (!w.dead) {
+        const unsigned char *units = buffer.room != nullptr ? buffer.room : reinterpret_cast<unsigned char *>(*buffer.block);
+        for (int32_t k = 0; k < buffer.count; ++k) w.units.push_back(UnitAt(units, k));
+    }
     DisposeHandle(buffer.block);
     return w;
 }
@@ -71,9 +84,9 @@ std::vector<Twins> AllTwins() {
     return twins;
 }
 
-bool SameAsTwin(const Twins &t, const unsigned char *data, int32_t n, int32_t firstBlock) {
-    const Written plain = RunPass(t.plain, data, n, firstBlock);
-    const Written fast = RunPass(t.fast, data, n, firstBlock);
+bool SameAsTwin(const Twins &t, const unsigned char *data, int32_t n, int32_t firstBlock, bool inRoom = false) {
+    const Written plain = RunPass(t.plain, data, n, firstBlock, 0, inRoom);
+    const Written fast = RunPass(t.fast, data, n, firstBlock, 0, inRoom);
     EXPECT_FALSE(plain.dead);
     EXPECT_FALSE(fast.dead);
     EXPECT_EQ(fast.units, plain.units);
@@ -104,6 +117,13 @@ TEST(EntityPasses, FastFormsEqualTheirPlainTwins) {
                         SCOPED_TRACE("n=" + std::to_string(n) + " align=" + std::to_string(align) +
                                      " first block=" + std::to_string(firstBlock));
                         SameAsTwin(t, data, n, firstBlock);
+                    }
+                    // Room that the text fills, outgrows anywhere, or holds with the blocks'
+                    // reach to spare.
+                    for (int32_t room : {0, n, 2 * n + 8, 2 * n + 200}) {
+                        SCOPED_TRACE("n=" + std::to_string(n) + " align=" + std::to_string(align) +
+                                     " room=" + std::to_string(room));
+                        SameAsTwin(t, data, n, room, true);
                     }
                 }
             }
@@ -163,14 +183,16 @@ TEST(EntityPasses, AtEveryFailurePointEachFormGivesAllOrNothing) {
             for (int32_t firstBlock : {0, 12, n}) {
                 const Written whole = RunPass(t.plain, data, n, firstBlock);
                 ASSERT_FALSE(whole.dead);
-                for (const Utf16Pass pass : {t.plain, t.fast}) {
-                    const int32_t requests = RunPass(pass, data, n, firstBlock).requests;
-                    for (int32_t failAt = 1; failAt <= requests; ++failAt) {
-                        const Written w = RunPass(pass, data, n, firstBlock, failAt);
-                        EXPECT_TRUE(w.dead || w.units == whole.units)
-                            << "n=" << n << " first block=" << firstBlock << " refused=" << failAt
-                            << (pass == t.plain ? " plain" : " fast");
-                        EXPECT_EQ(MemLiveBlocks(), 0);
+                for (const bool inRoom : {false, true}) {
+                    for (const Utf16Pass pass : {t.plain, t.fast}) {
+                        const int32_t requests = RunPass(pass, data, n, firstBlock, 0, inRoom).requests;
+                        for (int32_t failAt = 1; failAt <= requests; ++failAt) {
+                            const Written w = RunPass(pass, data, n, firstBlock, failAt, inRoom);
+                            EXPECT_TRUE(w.dead || w.units == whole.units)
+                                << "n=" << n << " first block=" << firstBlock << " refused=" << failAt
+                                << (pass == t.plain ? " plain" : " fast") << (inRoom ? " in room" : "");
+                            EXPECT_EQ(MemLiveBlocks(), 0);
+                        }
                     }
                 }
             }

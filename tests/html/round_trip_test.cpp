@@ -67,3 +67,39 @@ TEST(HtmlRoundTrip, ALoneSurrogateComesBackAsTheHostWritesIt) {
     rbtest::Result decoded = Call("DecodingFromHTMLQLX", {Text(encoded.bytes)});
     EXPECT_EQ(decoded.bytes, devhost::ConvertBytes(utf16, EncodingUTF16, EncodingUTF8).value());
 }
+
+// A short text is written on the stack and needs no block: with every request refused,
+// each coder still gives its result up to the longest text whose first block fits the
+// stack, and nil from the next unit on, where the result needs a block.
+TEST(HtmlCoders, ShortTextNeedsNoBlockUpToTheStacksEdge) {
+    const struct {
+        const char *function;
+        const char *unit;   // one UTF-16 unit of text
+        const char *coded;  // what it becomes
+        int32_t lastOnStack;  // units
+    } cases[] = {
+        // A first block of 1.25 times the text plus 256 bytes: 1023 bytes at 307 units.
+        {"EncodingToHTMLQLX", "a", "a", 307},
+        // A first block of the text plus 160 bytes: 1024 bytes at 432 units.
+        {"DecodingFromHTMLQLX", "a", "a", 432},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.function);
+        for (int32_t units : {1, c.lastOnStack, c.lastOnStack + 1}) {
+            std::string text, coded;
+            for (int32_t k = 0; k < units; ++k) {
+                text += c.unit;
+                coded += c.coded;
+            }
+            rbtest::Probe().memFailAt(1);
+            const rbtest::Result refused = Call(c.function, {Text(text)});
+            rbtest::Probe().memFailAt(0);
+            if (units <= c.lastOnStack) {
+                EXPECT_EQ(refused.bytes, coded) << units << " units";
+            } else {
+                EXPECT_TRUE(refused.isNil) << units << " units";
+            }
+            EXPECT_EQ(Call(c.function, {Text(text)}).bytes, coded);
+        }
+    }
+}
