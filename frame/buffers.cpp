@@ -100,13 +100,6 @@ bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity) {
     return StartBlock(&buffer->block, &buffer->capacity, capacity);
 }
 
-void Utf16BufferInitIn(Utf16Buffer *buffer, unsigned char *room, int32_t capacity) {
-    buffer->block = nullptr;
-    buffer->count = 0;
-    buffer->capacity = capacity;
-    buffer->room = room;
-}
-
 bool Utf16BufferReach(Utf16Buffer *buffer, int64_t end, BlockGrowth growth) {
     if (buffer->room == nullptr) {
         if (GrowBlock(&buffer->block, &buffer->capacity, end, growth)) return true;

@@ -62,7 +62,12 @@ struct Utf16Buffer {
 
 bool Utf16BufferInit(Utf16Buffer *buffer, int64_t capacity);
 // Starts in capacity bytes of room that must outlive the buffer; needs no request.
-void Utf16BufferInitIn(Utf16Buffer *buffer, unsigned char *room, int32_t capacity);
+inline void Utf16BufferInitIn(Utf16Buffer *buffer, unsigned char *room, int32_t capacity) {
+    buffer->block = nullptr;
+    buffer->count = 0;
+    buffer->capacity = capacity;
+    buffer->room = room;
+}
 inline bool Utf16BufferLive(const Utf16Buffer *buffer) { return buffer->block != nullptr || buffer->room != nullptr; }
 // Makes the storage hold end bytes plus the margin, as GrowBlock does; units in the room
 // move to a new block when they outgrow it. False, with the buffer dead and count 0, when

@@ -263,4 +263,27 @@ constexpr int32_t kUtf16PassOnStack = 1024;
 
 // Nil for nil or empty text, when the host cannot convert it, or when memory runs short.
 // The buffer starts at firstBlock's size; the converted copy is released on every path.
-HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock);
+// Inlined into each coder's wrapper, with its first block: on a short text a call, and on
+// a 32-bit processor the code position it must find, cost more than the shell's own work.
+__attribute__((always_inline)) inline HostString RunUtf16Pass(HostString s, Utf16Pass pass, Utf16FirstBlock firstBlock) {
+    if (s == nullptr) return nullptr;
+    HostString u = REALConvertString(s, EncodingUTF16);
+    if (u == nullptr) return nullptr;
+    const int32_t length = HostStringLength(u);
+    if (length < 2) {  // no unit: the result is empty, which the host gets as nil
+        REALUnlockString(u);
+        return nullptr;
+    }
+    Utf16Buffer buffer;
+    unsigned char room[kUtf16PassOnStack];
+    const int64_t first = firstBlock(length);
+    if (first <= kUtf16PassOnStack) {
+        Utf16BufferInitIn(&buffer, room, kUtf16PassOnStack);
+    } else if (!Utf16BufferInit(&buffer, first)) {
+        REALUnlockString(u);
+        return nullptr;
+    }
+    pass(HostStringData(u), length / 2, &buffer);  // an odd last byte is no unit
+    REALUnlockString(u);
+    return Utf16BufferFinish(&buffer);
+}
