@@ -285,5 +285,6 @@ __attribute__((always_inline)) inline HostString RunUtf16Pass(HostString s, Utf1
     }
     pass(HostStringData(u), length / 2, &buffer);  // an odd last byte is no unit
     REALUnlockString(u);
+    if (buffer.room != nullptr) return MakeHostString(room, 2 * buffer.count, EncodingUTF16);
     return Utf16BufferFinish(&buffer);
 }
