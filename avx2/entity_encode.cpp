@@ -18,8 +18,63 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline, flatten)) BlocksEnd EncodeWholeBl
     return EncodeWholeBlocksWith<WidenAvx2>(data, i, lastBase, last, out);
 }
 
-size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
-    return EncodeBlocksWith<EncodeWholeBlocksAvx2>(data, i, n, w);
+RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2NeedsWork(__m256i x) {
+    const __m256i beyond = _mm256_adds_epu16(x, _mm256_set1_epi16(0x7F80));
+    const __m256i quote = _mm256_cmpeq_epi16(x, _mm256_set1_epi16(0x22));
+    const __m256i amp = _mm256_cmpeq_epi16(_mm256_or_si256(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(0x27));
+    const __m256i angle = _mm256_cmpeq_epi16(_mm256_or_si256(x, _mm256_set1_epi16(2)), _mm256_set1_epi16(0x3E));
+    const __m256i marked = _mm256_or_si256(_mm256_or_si256(quote, amp), _mm256_or_si256(angle, beyond));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(marked)) & 0xAAAAAAAAu;
+}
+
+RBSTRINGS_TARGET_AVX2 inline bool Avx2AllAscii(__m256i x) {
+    return _mm256_testz_si256(x, _mm256_set1_epi16(static_cast<short>(0xFF80))) != 0;
+}
+
+// Sixteen units from i, all ASCII, each as its fixed text.
+RBSTRINGS_TARGET_AVX2 inline void EncodeAsciiUnitsAvx2(const unsigned char *data, size_t i, unsigned char *&out) {
+    unsigned char *to = out;
+#pragma GCC unroll 16
+    for (size_t k = 0; k < 16; ++k) {
+        const unsigned char *const text = AsciiText(data, i + k);
+        WidenAvx2::Put(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text)), to);
+        to += 2 * size_t{text[15]};
+    }
+    out = to;
+}
+
+// Units a step may read from its start (an eight-unit block's reach, past the sixteen),
+// and bytes it may write: fifteen ASCII texts at their longest and the last one's store.
+constexpr size_t kWideUnits = kBlockUnits > 16 ? kBlockUnits : 16;
+constexpr int64_t kWideReach = 2 * 15 * kHtmlEncoderLongestAscii + 32;
+static_assert(kWideReach >= kBlockReach, "an eight-unit block fits where a step of sixteen does");
+
+// Sixteen units a step: the mark test of a block is a branch that mispredicts at each
+// marked block, and mark-up has marks a few blocks apart; two blocks a test halve those
+// branches, and an ASCII pair of blocks with marks takes no branch on them. Text outside
+// ASCII goes a block at a time, as the SSE2 form's does.
+RBSTRINGS_TARGET_AVX2 size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    if (i == 0 && n >= kRenewFrom) RenewForTextSse2(data, n, w);
+    if (n < kWideUnits || w->limit < kWideReach) return i;
+    unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
+    unsigned char *out = begin;
+    const unsigned char *const last = w->at + (w->limit - kWideReach);
+    const size_t lastBase = n - kWideUnits;
+    while (i <= lastBase && out <= last) {
+        const __m256i x = Load256(data + 2 * i);
+        Store256(out, x);
+        if (Avx2NeedsWork(x) == 0) {
+            i += 16;
+            out += 32;
+        } else if (Avx2AllAscii(x)) {
+            EncodeAsciiUnitsAvx2(data, i, out);
+            i += 16;
+        } else {
+            EncodeBlockAt<EncodeWholeBlocksAvx2>(data, n, i, out, lastBase, last);
+        }
+    }
+    w->buffer->count += static_cast<int32_t>((out - begin) / 2);
+    return i;
 }
 
 }  // namespace

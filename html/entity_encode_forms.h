@@ -366,13 +366,39 @@ inline size_t EncodeWholeBlock(const unsigned char *data, size_t i, unsigned cha
     return i + 8 + (pairs >> 15);
 }
 
+// A mask bit for each unit of x from 0x80 on, where Sse2NeedsWork sets it.
+inline uint32_t Sse2Beyond(__m128i x) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80)))) & 0xAAAA;
+}
+
 // Whether a block of eight units x, with marks from Sse2NeedsWork, goes whole: where it
 // holds units outside ASCII and two marks or more (a bit is left once the lowest goes).
-// The others go mark by mark: English mark-up, whose marks stand apart, keeps its
-// quicker way.
-inline bool GoesWhole(__m128i x, uint32_t marks) {
-    const int beyond = _mm_movemask_epi8(_mm_adds_epu16(x, _mm_set1_epi16(0x7F80))) & 0xAAAA;
-    return beyond != 0 && (marks & (marks - 1)) != 0;
+inline bool GoesWhole(__m128i x, uint32_t marks) { return Sse2Beyond(x) != 0 && (marks & (marks - 1)) != 0; }
+
+// Stores a text of up to sixteen ASCII bytes at out as sixteen units.
+inline void WidenSse2(__m128i text, unsigned char *out) {
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(text, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(text, zero));
+}
+
+// Writes the eight units from i, all ASCII, at out. Mark-up puts its marks close
+// together ('<', '>', a quoted value), and a branch on each of them mispredicts; here each
+// unit stores its fixed text, which for ASCII sits at a place of its own (HtmlEncoderTexts
+// holds them first, in order), and moves the end by the text's length.
+inline const unsigned char *AsciiText(const unsigned char *data, size_t i) {
+    return HtmlEncoderTexts.text[1 + UnitAt(data, static_cast<int32_t>(i))];
+}
+
+inline void EncodeAsciiBlock(const unsigned char *data, size_t i, unsigned char *&out) {
+    unsigned char *to = out;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) {
+        const unsigned char *const text = AsciiText(data, i + k);
+        WidenSse2(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text)), to);
+        to += 2 * size_t{text[15]};
+    }
+    out = to;
 }
 
 // Where a run of blocks ends: the first unit after it, and where that unit goes.
@@ -438,13 +464,62 @@ constexpr int64_t kBlockReach = 2 * 8 * 10 + 16;
 // unit begins, and the eight stored after that.
 constexpr size_t kBlockUnits = 17;
 
+using WholeBlocksFn = BlocksEnd (*)(const unsigned char *, size_t, size_t, const unsigned char *, unsigned char *);
+
+// Takes a block of eight units x from i, with marks from Sse2NeedsWork, another way than
+// mark by mark where that pays, moving i and out past what it wrote: an ASCII block unit
+// by unit, a run of blocks outside ASCII through WholeBlocks. False for a block with one
+// mark and text outside ASCII, which goes mark by mark.
+template <WholeBlocksFn WholeBlocks>
+inline bool TakeBlocksWhole(const unsigned char *data, __m128i x, uint32_t marks, size_t &i, unsigned char *&out,
+                            size_t lastBase, const unsigned char *last) {
+    if (Sse2Beyond(x) == 0) {
+        EncodeAsciiBlock(data, i, out);
+        i += 8;
+        return true;
+    }
+    if ((marks & (marks - 1)) == 0) return false;
+    const BlocksEnd end = WholeBlocks(data, i, lastBase, last, out);
+    i = end.i;
+    out = end.out;
+    return true;
+}
+
+// One block of eight units from i at out, as EncodeBlocksWith writes each, for a block
+// loop of a form's own; the block may start at most at lastBase and out at most at last.
+template <WholeBlocksFn WholeBlocks>
+inline void EncodeBlockAt(const unsigned char *data, size_t n, size_t &i, unsigned char *&out, size_t lastBase,
+                          const unsigned char *last) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+    uint32_t marks = Sse2NeedsWork(x);
+    if (marks == 0 || TakeBlocksWhole<WholeBlocks>(data, x, marks, i, out, lastBase, last)) {
+        if (marks == 0) {
+            i += 8;
+            out += 16;
+        }
+        return;
+    }
+    const size_t base = i;
+    do {
+        const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
+        out += 2 * (at - i);
+        i = PutReferenceAt<PutDecimalReferenceSse2>(data, n, at, out);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
+        marks = i - base >= 8 ? 0 : marks & ~0u << (2 * (i - base));
+    } while (marks != 0);
+    if (i < base + 8) {
+        out += 2 * (base + 8 - i);
+        i = base + 8;
+    }
+}
+
 // Encodes blocks of eight units from i, and the low half of a pair that a block's last
 // unit begins, while kBlockUnits are left from a block's start and kBlockReach bytes fit
 // the block unaided; gives where it stopped. A block with few marks is stored as it is
 // and each unit among them that needs work is then written over by its reference, with
-// the units after it stored again after the reference; WholeBlocks writes the runs of
-// blocks that go whole.
-template <BlocksEnd (*WholeBlocks)(const unsigned char *, size_t, size_t, const unsigned char *, unsigned char *)>
+// the units after it stored again after the reference; TakeBlocksWhole takes the others.
+template <WholeBlocksFn WholeBlocks>
 inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
     if (i == 0 && n >= kRenewFrom) RenewForTextSse2(data, n, w);
     const auto step = [data, n](size_t at, unsigned char *&out) {
@@ -452,11 +527,7 @@ inline size_t EncodeBlocksWith(const unsigned char *data, size_t i, size_t n, Ut
     };
     const auto whole = [data](__m128i x, uint32_t marks, size_t &i, unsigned char *&out, size_t lastBase,
                               const unsigned char *last) {
-        if (!GoesWhole(x, marks)) return false;
-        const BlocksEnd end = WholeBlocks(data, i, lastBase, last, out);
-        i = end.i;
-        out = end.out;
-        return true;
+        return TakeBlocksWhole<WholeBlocks>(data, x, marks, i, out, lastBase, last);
     };
     return Utf16BlocksSse2<Sse2NeedsWork, kBlockUnits, kBlockReach>(data, i, n, w, step, whole);
 }

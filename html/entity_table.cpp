@@ -326,6 +326,19 @@ static_assert(NamesHaveSlotsOfTheirOwn(HtmlEntityNames), "the multiplier leaves 
 constexpr HtmlEncoderTextTable HtmlEncoderTexts = TextsByUnit(HtmlEntityPages, HtmlEntityReferences);
 static_assert(CountTexts(HtmlEncoderTexts) == kHtmlEncoderTexts - 1, "a text for each ASCII unit and each name");
 
+namespace {
+
+constexpr bool AsciiTextsComeFirst(const HtmlEncoderTextTable &table) {
+    for (uint32_t c = 0; c < 0x80; ++c) {
+        if (table.at[c] != 16 * (c + 1) || table.text[c + 1][15] > kHtmlEncoderLongestAscii) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+static_assert(AsciiTextsComeFirst(HtmlEncoderTexts), "the encoder's fast forms take an ASCII unit's text by its code");
+
 const HtmlEntity *HtmlEntityByNameQuick(const uint16_t *units, int32_t count) {
     if (count < 2 || count > 8) return nullptr;
     uint64_t key = 0;

@@ -84,7 +84,9 @@ extern const HtmlEncoderAsciiSet HtmlEncoderStays;
 // (its reference, the apostrophe's by number). For each code of the Basic Multilingual
 // Plane, the offset of its text in text, 0 for a code written as a decimal reference,
 // whose place holds no text. A text has at most ten bytes, then zeros; its last byte is
-// its length.
+// its length. The ASCII units' texts come first, in order: unit c's is at place c + 1;
+// none is longer than kHtmlEncoderLongestAscii.
+constexpr int32_t kHtmlEncoderLongestAscii = 6;  // "&quot;"
 constexpr int32_t kHtmlEncoderTexts = 1 + (0x80 - 5) + kHtmlEntityCount;  // no text, the ASCII units that stay, the names
 struct HtmlEncoderTextTable {
     uint16_t at[0x10000];

@@ -6,18 +6,13 @@
 RBSTRINGS_SSE2_BEGIN
 namespace {
 
-// Stores a text of up to sixteen ASCII bytes at out as sixteen units.
-struct WidenSse2 {
-    static void Put(__m128i text, unsigned char *out) {
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(text, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(text, zero));
-    }
+struct WidenSse2Put {
+    static void Put(__m128i text, unsigned char *out) { WidenSse2(text, out); }
 };
 
 __attribute__((noinline)) BlocksEnd EncodeWholeBlocksSse2(const unsigned char *data, size_t i, size_t lastBase,
                                                           const unsigned char *last, unsigned char *out) {
-    return EncodeWholeBlocksWith<WidenSse2>(data, i, lastBase, last, out);
+    return EncodeWholeBlocksWith<WidenSse2Put>(data, i, lastBase, last, out);
 }
 
 size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {

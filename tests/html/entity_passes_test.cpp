@@ -200,6 +200,33 @@ TEST(EntityPasses, AtEveryFailurePointEachFormGivesAllOrNothing) {
     }
 }
 
+// ASCII mark-up, whose blocks the encoders write unit by unit without a branch on the
+// marks: runs of the longest text ('"') reach furthest past a block, and first blocks
+// that barely fit make every block end near the room's end.
+TEST(EntityPasses, FastEncodersWriteAsciiMarkupAsTheTwin) {
+    const char16_t *const pieces[] = {u"<a href=\"x\">", u"</a>", u"&", u"'", u"\"\"\"\"\"\"\"\"\"", u"word ", u"<<>>", u"\n"};
+    std::mt19937 random(8642);
+    for (const Twins &t : AllTwins()) {
+        if (t.name.rfind("encoder", 0) != 0) continue;
+        SCOPED_TRACE(t.name);
+        for (int32_t n : Lengths()) {
+            for (size_t align = 0; align < 4; ++align) {
+                std::u16string text;
+                while (text.size() < static_cast<size_t>(n)) text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+                text.resize(static_cast<size_t>(n));
+                std::vector<unsigned char> bytes(align + 2 * text.size());
+                if (!text.empty()) memcpy(bytes.data() + align, text.data(), 2 * text.size());
+                for (int32_t firstBlock : {0, 2 * n, 6 * n, 12 * n + 8}) {
+                    SCOPED_TRACE("n=" + std::to_string(n) + " align=" + std::to_string(align) +
+                                 " first block=" + std::to_string(firstBlock));
+                    SameAsTwin(t, bytes.data() + align, n, firstBlock);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(MemLiveBlocks(), 0);
+}
+
 // A long text may have its first block renewed from a sample of four windows: where the
 // windows are like the rest, unlike it either way, or where the text is plain, each
 // encoder writes the twin's units, and refused at each of its requests in turn, including
