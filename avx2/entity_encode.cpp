@@ -43,38 +43,62 @@ RBSTRINGS_TARGET_AVX2 inline void EncodeAsciiUnitsAvx2(const unsigned char *data
     out = to;
 }
 
-// Units a step may read from its start (an eight-unit block's reach, past the sixteen),
-// and bytes it may write: fifteen ASCII texts at their longest and the last one's store.
-constexpr size_t kWideUnits = kBlockUnits > 16 ? kBlockUnits : 16;
-constexpr int64_t kWideReach = 2 * 15 * kHtmlEncoderLongestAscii + 32;
-static_assert(kWideReach >= kBlockReach, "an eight-unit block fits where a step of sixteen does");
+// Bytes sixteen ASCII units may write from their start: fifteen texts at their longest
+// and the last one's store. Only those steps need more than a block's reach, so only
+// they wait for it: near the room's end the other blocks go on as the SSE2 form's do.
+constexpr int64_t kAsciiReach = 2 * 15 * kHtmlEncoderLongestAscii + 32;
+static_assert(kBlockUnits >= 16 && kBlockReach >= 32, "a step of sixteen plain units fits where a block does");
+
+// Out of line, so that the registers of the sixteen-unit loop stay its own.
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) BlocksEnd EncodeBlocksOutsideAsciiAvx2(
+    const unsigned char *data, size_t n, size_t i, unsigned char *out, size_t lastBase, const unsigned char *last) {
+    EncodeBlocksOutsideAscii<EncodeWholeBlocksAvx2>(data, n, i, out, lastBase, last);
+    return {i, out};
+}
 
 // Sixteen units a step: the mark test of a block is a branch that mispredicts at each
 // marked block, and mark-up has marks a few blocks apart; two blocks a test halve those
 // branches, and an ASCII pair of blocks with marks takes no branch on them. Text outside
-// ASCII goes a block at a time, as the SSE2 form's does.
-RBSTRINGS_TARGET_AVX2 size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+// ASCII goes a block at a time, as the SSE2 form's does, up to the next block in ASCII.
+RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t EncodeBlocksAvx2Loop(const unsigned char *data, size_t i, size_t n,
+                                                                            Utf16Writer *w) {
     if (i == 0 && n >= kRenewFrom) RenewForTextSse2(data, n, w);
-    if (n < kWideUnits || w->limit < kWideReach) return i;
     unsigned char *const begin = w->at + 2 * static_cast<size_t>(w->buffer->count);
     unsigned char *out = begin;
-    const unsigned char *const last = w->at + (w->limit - kWideReach);
-    const size_t lastBase = n - kWideUnits;
+    const unsigned char *const last = w->at + (w->limit - kBlockReach);
+    // The last place, from the block's start, where sixteen ASCII units may start;
+    // below 0 when none may.
+    const int64_t lastAscii = w->limit - kAsciiReach;
+    const size_t lastBase = n - kBlockUnits;
     while (i <= lastBase && out <= last) {
         const __m256i x = Load256(data + 2 * i);
         Store256(out, x);
         if (Avx2NeedsWork(x) == 0) {
             i += 16;
             out += 32;
-        } else if (Avx2AllAscii(x)) {
+        } else if (Avx2AllAscii(x) && out - w->at <= lastAscii) {
             EncodeAsciiUnitsAvx2(data, i, out);
             i += 16;
         } else {
-            EncodeBlockAt<EncodeWholeBlocksAvx2>(data, n, i, out, lastBase, last);
+            const BlocksEnd end = EncodeBlocksOutsideAsciiAvx2(data, n, i, out, lastBase, last);
+            i = end.i;
+            out = end.out;
         }
     }
     w->buffer->count += static_cast<int32_t>((out - begin) / 2);
     return i;
+}
+
+// Text whose run of blocks begins in ASCII takes sixteen units a step; text that begins
+// outside it, where nearly every unit is a reference, keeps the SSE2 form's loop, which
+// returns to no sixteen-unit test between its runs of whole blocks. Where no block is
+// left, it returns before the AVX2 loop's frame is set up.
+size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writer *w) {
+    if (n < kBlockUnits || i > n - kBlockUnits || w->limit < kBlockReach) return i;
+    if (Sse2Beyond(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i))) == 0) {
+        return EncodeBlocksAvx2Loop(data, i, n, w);
+    }
+    return EncodeBlocksWith<EncodeWholeBlocksAvx2>(data, i, n, w);
 }
 
 }  // namespace

@@ -485,33 +485,47 @@ inline bool TakeBlocksWhole(const unsigned char *data, __m128i x, uint32_t marks
     return true;
 }
 
-// One block of eight units from i at out, as EncodeBlocksWith writes each, for a block
-// loop of a form's own; the block may start at most at lastBase and out at most at last.
+// Blocks of eight units from i at out, as EncodeBlocksWith writes them, for a block loop
+// of a form's own that takes ASCII its own way: they go on while a block may start (at
+// most at lastBase, out at most at last) and up to the next block all in ASCII, which is
+// left to the caller unless it is the first.
 template <WholeBlocksFn WholeBlocks>
-inline void EncodeBlockAt(const unsigned char *data, size_t n, size_t &i, unsigned char *&out, size_t lastBase,
-                          const unsigned char *last) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
-    uint32_t marks = Sse2NeedsWork(x);
-    if (marks == 0 || TakeBlocksWhole<WholeBlocks>(data, x, marks, i, out, lastBase, last)) {
+inline void EncodeBlocksOutsideAscii(const unsigned char *data, size_t n, size_t &i, unsigned char *&out,
+                                     size_t lastBase, const unsigned char *last) {
+    const size_t first = i;
+    do {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i));
+        const bool ascii = Sse2Beyond(x) == 0;
+        if (ascii && i != first) return;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+        const uint32_t marks = Sse2NeedsWork(x);
         if (marks == 0) {
             i += 8;
             out += 16;
+            continue;
         }
-        return;
-    }
-    const size_t base = i;
-    do {
+        if (ascii) {
+            EncodeAsciiBlock(data, i, out);
+            i += 8;
+            return;
+        }
+        if ((marks & (marks - 1)) != 0) {
+            const BlocksEnd end = WholeBlocks(data, i, lastBase, last, out);
+            i = end.i;
+            out = end.out;
+            continue;
+        }
+        const size_t base = i;
         const size_t at = base + static_cast<size_t>(__builtin_ctz(marks)) / 2;
         out += 2 * (at - i);
         i = PutReferenceAt<PutDecimalReferenceSse2>(data, n, at, out);
+        // One mark: the units after it to the block's end, if any, are plain.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 2 * i)));
-        marks = i - base >= 8 ? 0 : marks & ~0u << (2 * (i - base));
-    } while (marks != 0);
-    if (i < base + 8) {
-        out += 2 * (base + 8 - i);
-        i = base + 8;
-    }
+        if (i < base + 8) {
+            out += 2 * (base + 8 - i);
+            i = base + 8;
+        }
+    } while (i <= lastBase && out <= last);
 }
 
 // Encodes blocks of eight units from i, and the low half of a pair that a block's last
