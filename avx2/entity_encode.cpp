@@ -18,14 +18,33 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline, flatten)) BlocksEnd EncodeWholeBl
     return EncodeWholeBlocksWith<WidenAvx2>(data, i, lastBase, last, out);
 }
 
-RBSTRINGS_TARGET_AVX2 inline uint32_t Avx2NeedsWork(__m256i x) {
-    const __m256i beyond = _mm256_adds_epu16(x, _mm256_set1_epi16(0x7F80));
-    const __m256i quote = _mm256_cmpeq_epi16(x, _mm256_set1_epi16(0x22));
-    const __m256i amp = _mm256_cmpeq_epi16(_mm256_or_si256(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(0x27));
-    const __m256i angle = _mm256_cmpeq_epi16(_mm256_or_si256(x, _mm256_set1_epi16(2)), _mm256_set1_epi16(0x3E));
-    const __m256i marked = _mm256_or_si256(_mm256_or_si256(quote, amp), _mm256_or_si256(angle, beyond));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(marked)) & 0xAAAAAAAAu;
-}
+// The constants of the mark test, held in registers through the loop on 64-bit x86: left
+// to itself the compiler builds two of them again in every step, three instructions
+// each. A 32-bit processor has eight vector registers, too few to hold all six, and the
+// compiler's own choice there was the faster.
+struct Avx2Marks {
+    __m256i beyond, quote, one, amp, two, angle;
+    RBSTRINGS_TARGET_AVX2 Avx2Marks()
+        : beyond(_mm256_set1_epi16(0x7F80)),
+          quote(_mm256_set1_epi16(0x22)),
+          one(_mm256_set1_epi16(1)),
+          amp(_mm256_set1_epi16(0x27)),
+          two(_mm256_set1_epi16(2)),
+          angle(_mm256_set1_epi16(0x3E)) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+        asm("" : "+x"(beyond), "+x"(quote), "+x"(one), "+x"(amp), "+x"(two), "+x"(angle));
+#endif
+    }
+    // Sse2NeedsWork's marks for sixteen units.
+    RBSTRINGS_TARGET_AVX2 uint32_t Of(__m256i x) const {
+        const __m256i high = _mm256_adds_epu16(x, beyond);
+        const __m256i q = _mm256_cmpeq_epi16(x, quote);
+        const __m256i a = _mm256_cmpeq_epi16(_mm256_or_si256(x, one), amp);
+        const __m256i g = _mm256_cmpeq_epi16(_mm256_or_si256(x, two), angle);
+        const __m256i marked = _mm256_or_si256(_mm256_or_si256(q, a), _mm256_or_si256(g, high));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(marked)) & 0xAAAAAAAAu;
+    }
+};
 
 RBSTRINGS_TARGET_AVX2 inline bool Avx2AllAscii(__m256i x) {
     return _mm256_testz_si256(x, _mm256_set1_epi16(static_cast<short>(0xFF80))) != 0;
@@ -70,10 +89,11 @@ RBSTRINGS_TARGET_AVX2 __attribute__((noinline)) size_t EncodeBlocksAvx2Loop(cons
     // below 0 when none may.
     const int64_t lastAscii = w->limit - kAsciiReach;
     const size_t lastBase = n - kBlockUnits;
+    const Avx2Marks marks;
     while (i <= lastBase && out <= last) {
         const __m256i x = Load256(data + 2 * i);
         Store256(out, x);
-        if (Avx2NeedsWork(x) == 0) {
+        if (marks.Of(x) == 0) {
             i += 16;
             out += 32;
         } else if (Avx2AllAscii(x) && out - w->at <= lastAscii) {
