@@ -50,12 +50,18 @@ RBSTRINGS_TARGET_AVX2 inline bool Avx2AllAscii(__m256i x) {
     return _mm256_testz_si256(x, _mm256_set1_epi16(static_cast<short>(0xFF80))) != 0;
 }
 
-// Sixteen units from i, all ASCII, each as its fixed text.
+// Sixteen units from i, all ASCII, each as its fixed text. The units are read at fixed
+// offsets from their start and the texts from the first ASCII one's place, so that each
+// unit takes a load, a shift, its text's load, store and length, and the move of the end.
 RBSTRINGS_TARGET_AVX2 inline void EncodeAsciiUnitsAvx2(const unsigned char *data, size_t i, unsigned char *&out) {
+    const unsigned char *const units = data + 2 * i;
+    const unsigned char *const texts = HtmlEncoderTexts.text[1];
     unsigned char *to = out;
 #pragma GCC unroll 16
     for (size_t k = 0; k < 16; ++k) {
-        const unsigned char *const text = AsciiText(data, i + k);
+        uint16_t c;
+        memcpy(&c, units + 2 * k, 2);
+        const unsigned char *const text = texts + 16 * size_t{c};
         WidenAvx2::Put(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text)), to);
         to += 2 * size_t{text[15]};
     }
