@@ -12,13 +12,25 @@
 
 #include "bytes/find_bytes.h"
 
+namespace {
+
+// The whole find compared at once, as the plain scan states it.
+inline bool MatchesWhole(const unsigned char *q, const unsigned char *f, size_t lf) { return memcmp(q, f, lf) == 0; }
+
+// Whether the lf bytes at q (2 or more) are the find's, its first and last bytes first:
+// the same answer, with no call where they differ, for the faster forms' last positions.
+inline bool MatchesAt(const unsigned char *q, const unsigned char *f, size_t lf) {
+    return q[0] == f[0] && q[lf - 1] == f[lf - 1] && memcmp(q + 1, f + 1, lf - 2) == 0;
+}
+
 // The left-to-right scan: a full match counts and the scan goes on just past it; a
 // mismatch moves on by one byte.
-size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
+template <bool (*Matches)(const unsigned char *, const unsigned char *, size_t)>
+size_t CountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
     size_t count = 0;
     if (i < next) i = next;
     while (i + lf <= n) {
-        if (memcmp(p + i, f, lf) == 0) {
+        if (Matches(p + i, f, lf)) {
             ++count;
             i += lf;
         } else {
@@ -28,10 +40,29 @@ size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char
     return count;
 }
 
-size_t PlainCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
+template <bool (*Matches)(const unsigned char *, const unsigned char *, size_t)>
+size_t CountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
     size_t count = 0;
-    for (; i + lf <= n; ++i) count += memcmp(p + i, f, lf) == 0;
+    for (; i + lf <= n; ++i) count += Matches(p + i, f, lf);
     return count;
+}
+
+}  // namespace
+
+size_t PlainCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
+    return CountShortFrom<MatchesWhole>(p, n, f, lf, i, next);
+}
+
+size_t PlainCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
+    return CountAllFrom<MatchesWhole>(p, n, f, lf, i);
+}
+
+size_t QuickCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
+    return CountShortFrom<MatchesAt>(p, n, f, lf, i, next);
+}
+
+size_t QuickCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
+    return CountAllFrom<MatchesAt>(p, n, f, lf, i);
 }
 
 namespace {
@@ -53,35 +84,6 @@ size_t PlainCountAll(const unsigned char *p, size_t n, const unsigned char *f, s
 }  // namespace
 
 const CountKernels kCountPlain = {PlainCountByte, PlainCountShort, PlainCountAll};
-
-namespace {
-
-// Whether the lf bytes at q (2 or more) are the find's, its first and last bytes first.
-inline bool MatchesAt(const unsigned char *q, const unsigned char *f, size_t lf) {
-    return q[0] == f[0] && q[lf - 1] == f[lf - 1] && memcmp(q + 1, f + 1, lf - 2) == 0;
-}
-
-}  // namespace
-
-size_t QuickCountShortFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i, size_t next) {
-    size_t count = 0;
-    if (i < next) i = next;
-    while (i + lf <= n) {
-        if (MatchesAt(p + i, f, lf)) {
-            ++count;
-            i += lf;
-        } else {
-            ++i;
-        }
-    }
-    return count;
-}
-
-size_t QuickCountAllFrom(const unsigned char *p, size_t n, const unsigned char *f, size_t lf, size_t i) {
-    size_t count = 0;
-    for (; i + lf <= n; ++i) count += MatchesAt(p + i, f, lf);
-    return count;
-}
 
 namespace {
 
