@@ -37,6 +37,20 @@ const BitwiseKernels kBitwisePlain = {{PlainCombine<0>, PlainCombine<1>, PlainCo
 
 const BitwiseKernels &BitwiseKernelsFor(Isa isa) { return *KernelsFor(isa).bitwise; }
 
+namespace {
+
+// One operation's loop over a's bytes and b's, b from its start again at its end; the
+// operation fixed, so that no byte chooses it.
+template <int kOp>
+void CombineShort(unsigned char *out, const unsigned char *a, size_t n, const unsigned char *b, size_t lb) {
+    for (size_t i = 0, j = 0; i < n; ++i) {
+        out[i] = static_cast<unsigned char>(kOp == 0 ? a[i] & b[j] : kOp == 1 ? a[i] | b[j] : a[i] ^ b[j]);
+        if (++j == lb) j = 0;
+    }
+}
+
+}  // namespace
+
 void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const unsigned char *a, size_t n,
                      const unsigned char *b, size_t lb) {
     const auto combine = k.combine[op];
@@ -44,11 +58,8 @@ void CombineRepeated(const BitwiseKernels &k, int op, unsigned char *out, const 
     if (n <= 16) {
         // A short a straight from the key: a period laid out byte by byte and read back
         // as one vector waits for the stores to land, which cost more than these bytes.
-        for (size_t i = 0, j = 0; i < n; ++i) {
-            out[i] = static_cast<unsigned char>(op == 0 ? a[i] & b[j] : op == 1 ? a[i] | b[j] : a[i] ^ b[j]);
-            if (++j == lb) j = 0;
-        }
-        return;
+        return op == 0 ? CombineShort<0>(out, a, n, b, lb) : op == 1 ? CombineShort<1>(out, a, n, b, lb)
+                                                                     : CombineShort<2>(out, a, n, b, lb);
     }
     unsigned char room[kPeriodRoom];
     const unsigned char *period = b;
