@@ -26,7 +26,7 @@ inline __m128i Outside128(__m128i x) {
 
 template <int mode>
 inline bool Sse2InRange(const unsigned char *p, size_t n) {
-    if (n < 16) return kAsciiPlain.inRange[mode](p, n);
+    if (n < 16) return PlainInRange<mode>(p, n);
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
         const __m128i bad = _mm_or_si128(_mm_or_si128(Outside128<mode>(Load128(p + i)), Outside128<mode>(Load128(p + i + 16))),
@@ -40,7 +40,7 @@ inline bool Sse2InRange(const unsigned char *p, size_t n) {
 }
 
 inline void Sse2Replace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
-    if (n < 16) return kAsciiPlain.replace(out, p, n, replacement);
+    if (n < 16) return PlainReplace(out, p, n, replacement);
     const __m128i r = _mm_set1_epi8(static_cast<char>(replacement));
     auto one = [r](unsigned char *o, const unsigned char *q) {
         const __m128i x = Load128(q);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "bytes/bytes.h"
 #include "frame/cpu.h"
 
 struct AsciiKernels {
@@ -22,3 +23,36 @@ extern const AsciiKernels kAsciiSse2, kAsciiAvx2;
 #endif
 // The kernels for isa (or the best below it that exists here).
 const AsciiKernels &AsciiKernelsFor(Isa isa);
+
+// The plain forms, the statement of the behaviour: inline, so that the faster forms take
+// a few bytes through them without a call.
+namespace {
+
+constexpr unsigned char kPrintableLast = 0x7F;
+
+struct ByteRange {
+    unsigned char first;
+    unsigned char last;
+};
+
+// Indexed by mode: 7-bit; printable 7-bit; no control bytes below 0x20.
+constexpr ByteRange kModeRanges[] = {{0x00, 0x7F}, {kPrintableFirst, kPrintableLast}, {kPrintableFirst, 0xFF}};
+static_assert(sizeof kModeRanges / sizeof kModeRanges[0] == 3, "modes 0, 1 and 2");
+
+constexpr bool IsPrintable(unsigned char c) { return c >= kPrintableFirst && c <= kPrintableLast; }
+
+template <int mode>
+inline bool PlainInRange(const unsigned char *p, size_t n) {
+    const ByteRange range = kModeRanges[mode];
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] < range.first || p[i] > range.last) return false;
+    }
+    return true;
+}
+
+inline void PlainReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
+    for (size_t i = 0; i < n; ++i) out[i] = IsPrintable(p[i]) ? p[i] : replacement;
+}
+
+}  // namespace
+

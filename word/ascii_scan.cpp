@@ -19,7 +19,7 @@ inline Word WordOutside(Word w) {
 template <int mode>
 bool WordInRange(const unsigned char *p, size_t n) {
     constexpr size_t k = kWordBytes;
-    if (n < k) return kAsciiPlain.inRange[mode](p, n);
+    if (n < k) return PlainInRange<mode>(p, n);
     size_t i = 0;
     for (; i + 4 * k <= n; i += 4 * k) {
         const Word bad = WordOutside<mode>(LoadBytes<Word>(p + i)) | WordOutside<mode>(LoadBytes<Word>(p + i + k)) |
@@ -35,7 +35,7 @@ bool WordInRange(const unsigned char *p, size_t n) {
 
 void WordReplace(unsigned char *out, const unsigned char *p, size_t n, unsigned char replacement) {
     constexpr size_t k = kWordBytes;
-    if (n < k) return kAsciiPlain.replace(out, p, n, replacement);
+    if (n < k) return PlainReplace(out, p, n, replacement);
     const Word r = RepeatByte<Word>(replacement);
     auto one = [r](unsigned char *o, const unsigned char *q) {
         const Word w = LoadBytes<Word>(q);
