@@ -51,13 +51,12 @@ enum class QpStop { Full, Break, Other };
 // after another at t with no line breaks; the stores reach 16 past them. Gives the bytes it
 // took in count and the bytes it wrote. The tests and the digits go 32 bytes at once, the
 // groups a quarter at a time.
-RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx2(const unsigned char *at, unsigned avail,
+// x holds the bytes, x1 the same bytes from the second on.
+RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx2(__m256i x, __m256i x1, unsigned avail,
                                                                               unsigned char *t, unsigned &count,
                                                                               QpStop &stop) {
     const __m256i digits = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F',
                                             '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 1));
     const __m256i isBreak =
         _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(kCR)), _mm256_cmpeq_epi8(x, _mm256_set1_epi8(kLF)));
     const __m256i isBreak1 =
@@ -98,6 +97,62 @@ RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx
     to = QpExpandQuarter(to, _mm256_extracti128_si256(q2, 1), escapes >> 24 & 15);
     QpExpandQuarter(to, _mm256_extracti128_si256(q3, 1), escapes >> 28);
     return count + 2 * static_cast<unsigned>(__builtin_popcount(escapes));
+}
+
+// The shuffle controls that move the last k of sixteen bytes to the front, zeros after:
+// from kQpSlide + 16 - k.
+constexpr struct {
+    unsigned char at[32];
+} kQpSlide = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+               0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}};
+
+RBSTRINGS_TARGET_AVX2 inline __m128i QpLastOf16(__m128i tail, unsigned k) {
+    return _mm_shuffle_epi8(tail, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kQpSlide.at + 16 - k)));
+}
+
+// The last k bytes of at least sixteen that end at end (k from 1 to 32), with zeros after
+// them, from the second byte on in x1. Built in registers from loads within the input: a
+// copy to the stack and vector loads of it waited for the copy's stores to retire.
+RBSTRINGS_TARGET_AVX2 inline void QpLoadLast(const unsigned char *end, unsigned k, __m256i &x, __m256i &x1) {
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+    if (k <= 16) {
+        x = _mm256_zextsi128_si256(QpLastOf16(tail, k));
+        x1 = _mm256_zextsi128_si256(QpLastOf16(tail, k - 1));
+        return;
+    }
+    const unsigned char *at = end - k;
+    x = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), QpLastOf16(tail, k - 16));
+    x1 = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1)), QpLastOf16(tail, k - 17));
+}
+
+// For an input of n bytes, 8 to 15, read as its first eight and its last eight: the
+// shuffle that puts its bytes in order, zeros after.
+struct QpJoinTable {
+    unsigned char control[16][16];
+};
+
+constexpr QpJoinTable MakeQpJoinTable() {
+    QpJoinTable t{};
+    for (unsigned n = 8; n < 16; ++n) {
+        for (unsigned m = 0; m < 16; ++m) {
+            t.control[n][m] = static_cast<unsigned char>(m < 8 ? m : m < n ? m + 16 - n : 0x80);
+        }
+    }
+    return t;
+}
+
+constexpr QpJoinTable kQpJoin = MakeQpJoinTable();
+
+// in[i] to the end of an input of 8 to 15 bytes, with zeros after, and from in[i + 1] on
+// in x1; as QpLoadLast.
+RBSTRINGS_TARGET_AVX2 inline void QpLoadShort(const unsigned char *in, size_t i, size_t n, __m256i &x, __m256i &x1) {
+    const __m128i ends = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(in)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + n - 8)));
+    const __m128i whole =
+        _mm_shuffle_epi8(ends, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kQpJoin.control[n])));
+    x = _mm256_zextsi128_si256(_mm_shuffle_epi8(whole, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kQpSlide.at + i))));
+    x1 = _mm256_zextsi128_si256(
+        _mm_shuffle_epi8(whole, _mm_loadu_si128(reinterpret_cast<const __m128i *>(kQpSlide.at + i + 1))));
 }
 
 // Copies k bytes 32 at a time: both sides have room for 31 more.
@@ -171,13 +226,24 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
         do {
             unsigned count;
             if (n - i >= 33) {
-                t += QpExpandAvx2(in + i, 32, t, count, stop);
+                t += QpExpandAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1)), 32, t, count, stop);
+            } else if (n >= 16) {
+                __m256i x, x1;
+                QpLoadLast(in + n, static_cast<unsigned>(n - i), x, x1);
+                t += QpExpandAvx2(x, x1, static_cast<unsigned>(n - i), t, count, stop);
+            } else if (n >= 8) {
+                __m256i x, x1;
+                QpLoadShort(in, i, n, x, x1);
+                t += QpExpandAvx2(x, x1, static_cast<unsigned>(n - i), t, count, stop);
             } else {
                 // The last bytes are read from a copy with zeros after them: a zero is no
                 // line break, so a space or tab that ends the input stays a literal.
                 memset(last, 0, sizeof last);
                 memcpy(last, in + i, n - i);
-                t += QpExpandAvx2(last, static_cast<unsigned>(n - i < 32 ? n - i : 32), t, count, stop);
+                t += QpExpandAvx2(_mm256_load_si256(reinterpret_cast<const __m256i *>(last)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(last + 1)),
+                                  static_cast<unsigned>(n - i), t, count, stop);
             }
             i += count;
         } while (stop == QpStop::Full && t - first <= static_cast<ptrdiff_t>(kMostGroups - 96) && i < n);
