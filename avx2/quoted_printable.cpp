@@ -47,11 +47,10 @@ RBSTRINGS_TARGET_AVX2 inline unsigned char *QpExpandQuarter(unsigned char *t, __
 // break, the end of what may be read).
 enum class QpStop { Full, Break, Other };
 
-// The groups of up to avail bytes at at (32 at most), of which 33 can be read, written one
-// after another at t with no line breaks; the stores reach 16 past them. Gives the bytes it
-// took in count and the bytes it wrote. The tests and the digits go 32 bytes at once, the
-// groups a quarter at a time.
-// x holds the bytes, x1 the same bytes from the second on.
+// The groups of up to avail bytes of x (32 at most), x1 holding the same bytes from the
+// second on, written one after another at t with no line breaks; the stores reach 16 past
+// them. Gives the bytes it took in count and the bytes it wrote. The tests and the digits
+// go 32 bytes at once, the groups a quarter at a time.
 RBSTRINGS_TARGET_AVX2 inline __attribute__((always_inline)) unsigned QpExpandAvx2(__m256i x, __m256i x1, unsigned avail,
                                                                               unsigned char *t, unsigned &count,
                                                                               QpStop &stop) {
@@ -213,6 +212,7 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
     groups[0] = groups[1] = 0;
     unsigned char *const first = groups + 2;
     alignas(32) unsigned char last[64];
+    alignas(32) unsigned char last1[32];
     QpStop stop = QpStop::Full;
     while (stop == QpStop::Full && i < n) {
         // Room in chunks of their own; where the block cannot grow, what is left goes as
@@ -225,26 +225,33 @@ RBSTRINGS_TARGET_AVX2 size_t QpPutMixedAvx2(QpFastWriter *f, const unsigned char
         unsigned char *t = first;
         do {
             unsigned count;
-            if (n - i >= 33) {
-                t += QpExpandAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i)),
-                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i + 1)), 32, t, count, stop);
-            } else if (n >= 16) {
-                __m256i x, x1;
-                QpLoadLast(in + n, static_cast<unsigned>(n - i), x, x1);
-                t += QpExpandAvx2(x, x1, static_cast<unsigned>(n - i), t, count, stop);
-            } else if (n >= 8) {
-                __m256i x, x1;
-                QpLoadShort(in, i, n, x, x1);
-                t += QpExpandAvx2(x, x1, static_cast<unsigned>(n - i), t, count, stop);
-            } else {
-                // The last bytes are read from a copy with zeros after them: a zero is no
-                // line break, so a space or tab that ends the input stays a literal.
-                memset(last, 0, sizeof last);
-                memcpy(last, in + i, n - i);
-                t += QpExpandAvx2(_mm256_load_si256(reinterpret_cast<const __m256i *>(last)),
-                                  _mm256_loadu_si256(reinterpret_cast<const __m256i *>(last + 1)),
-                                  static_cast<unsigned>(n - i), t, count, stop);
+            const unsigned char *at = in + i, *at1 = in + i + 1;
+            unsigned avail = 32;
+            if (n - i < 33) {
+                // The last bytes are read with zeros after them: a zero is no line break,
+                // so a space or tab that ends the input stays a literal. They are built in
+                // registers from loads within the input and stored whole, so that the loads
+                // below take them from the stores; a copy byte by byte made them wait.
+                avail = static_cast<unsigned>(n - i);
+                if (n >= 8) {
+                    __m256i x, x1;
+                    if (n >= 16) {
+                        QpLoadLast(in + n, avail, x, x1);
+                    } else {
+                        QpLoadShort(in, i, n, x, x1);
+                    }
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(last), x);
+                    _mm256_store_si256(reinterpret_cast<__m256i *>(last1), x1);
+                    at1 = last1;
+                } else {
+                    memset(last, 0, sizeof last);
+                    memcpy(last, in + i, n - i);
+                    at1 = last + 1;
+                }
+                at = last;
             }
+            t += QpExpandAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at1)), avail, t, count, stop);
             i += count;
         } while (stop == QpStop::Full && t - first <= static_cast<ptrdiff_t>(kMostGroups - 96) && i < n);
         w = QpCutLines(w, first, static_cast<size_t>(t - first), lineRoom, column);
