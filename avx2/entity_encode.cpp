@@ -130,6 +130,6 @@ size_t EncodeBlocksAvx2(const unsigned char *data, size_t i, size_t n, Utf16Writ
 }  // namespace
 
 const Utf16Pass kEntityEncodeAvx2 =
-    Utf16PassSse2With<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFromWith<PutDecimalReferenceSse2>, EncodeBlocksAvx2>;
+    Utf16PassSse2With<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFromSse2, EncodeBlocksAvx2>;
 RBSTRINGS_SSE2_END
 #endif

@@ -131,10 +131,23 @@ inline size_t EncodeUnitFast(const unsigned char *data, size_t n, size_t i, Utf1
 
 // Text outside ASCII has one reference after another: those go without a scan.
 // PutDecimal writes a decimal reference into room for ten units.
+// While ten units fit the block, the references go straight to their places with the end
+// held in a register: the writer's count in memory would be loaded and stored again for
+// each unit, a chain that short text outside ASCII waits on.
 template <int32_t (*PutDecimal)(uint32_t, unsigned char *)>
 inline size_t EncodeUnitsFromWith(const unsigned char *data, size_t n, size_t i, Utf16Writer *w) {
     do {
-        i += EncodeUnitFast<PutDecimal>(data, n, i, w);
+        unsigned char *const room = Utf16WriterRoomForReference(w);
+        if (room == nullptr) {
+            i += EncodeUnitFast<PutDecimal>(data, n, i, w);
+            continue;
+        }
+        const unsigned char *const last = w->at + (w->limit - 20);
+        unsigned char *out = room;
+        do {
+            i = PutReferenceAt<PutDecimal>(data, n, i, out);
+        } while (out <= last && i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
+        Utf16WriterWrote(w, static_cast<int32_t>((out - room) / 2));
     } while (i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
     return i;
 }
@@ -380,6 +393,35 @@ inline void WidenSse2(__m128i text, unsigned char *out) {
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(text, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(text, zero));
+}
+
+// EncodeUnitsFromWith with the SSE2 reference, where each unit but the first of a pair
+// writes its text as a whole block's unit does, without a branch on whether it has a name
+// or a number. The unit steps are shared with the plain form and built for the baseline;
+// flattened here, the SSE2 steps are inlined into them, which on 32-bit x86 otherwise stay
+// a call for each unit.
+__attribute__((flatten)) inline size_t EncodeUnitsFromSse2(const unsigned char *data, size_t n, size_t i,
+                                                           Utf16Writer *w) {
+    do {
+        const int64_t end = 2 * static_cast<int64_t>(w->buffer->count);
+        if (end + 32 > w->limit) return EncodeUnitsFromWith<PutDecimalReferenceSse2>(data, n, i, w);
+        unsigned char *const room = w->at + end;
+        const unsigned char *const last = w->at + (w->limit - 32);
+        unsigned char *out = room;
+        do {
+            const uint32_t c = UnitAt(data, static_cast<int32_t>(i));
+            if (IsHighSurrogate(c)) {
+                i = PutReferenceAt<PutDecimalReferenceSse2>(data, n, i, out);
+                continue;
+            }
+            size_t length;
+            WidenSse2(UnitText<false>(c, c, false, &length), out);
+            out += 2 * length;
+            ++i;
+        } while (out <= last && i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
+        Utf16WriterWrote(w, static_cast<int32_t>((out - room) / 2));
+    } while (i < n && !StaysAsItIs(UnitAt(data, static_cast<int32_t>(i))));
+    return i;
 }
 
 // Writes the eight units from i, all ASCII, at out. Mark-up puts its marks close

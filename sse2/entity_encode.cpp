@@ -22,6 +22,6 @@ size_t EncodeBlocksSse2(const unsigned char *data, size_t i, size_t n, Utf16Writ
 }  // namespace
 
 const Utf16Pass kEntityEncodeSse2 =
-    Utf16PassSse2With<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFromWith<PutDecimalReferenceSse2>, EncodeBlocksSse2>;
+    Utf16PassSse2With<CopyRunSse2With<Sse2NeedsWork, ScanSse2>, EncodeUnitsFromSse2, EncodeBlocksSse2>;
 RBSTRINGS_SSE2_END
 #endif
