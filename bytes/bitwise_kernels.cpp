@@ -8,11 +8,15 @@
 
 namespace {
 
+// One byte of a combined with one of b: op 0 AND, 1 OR, 2 XOR.
+template <int op>
+inline unsigned char Combined(unsigned char x, unsigned char y) {
+    return static_cast<unsigned char>(op == 0 ? x & y : op == 1 ? x | y : x ^ y);
+}
+
 template <int op>
 void PlainCombine(unsigned char *out, const unsigned char *a, const unsigned char *b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<unsigned char>(op == 0 ? a[i] & b[i] : op == 1 ? a[i] | b[i] : a[i] ^ b[i]);
-    }
+    for (size_t i = 0; i < n; ++i) out[i] = Combined<op>(a[i], b[i]);
 }
 
 // The period is a whole number of b's, and for a b of up to 64 bytes also a whole number
@@ -44,7 +48,7 @@ namespace {
 template <int kOp>
 void CombineShort(unsigned char *out, const unsigned char *a, size_t n, const unsigned char *b, size_t lb) {
     for (size_t i = 0, j = 0; i < n; ++i) {
-        out[i] = static_cast<unsigned char>(kOp == 0 ? a[i] & b[j] : kOp == 1 ? a[i] | b[j] : a[i] ^ b[j]);
+        out[i] = Combined<kOp>(a[i], b[j]);
         if (++j == lb) j = 0;
     }
 }

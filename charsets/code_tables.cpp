@@ -190,12 +190,6 @@ static_assert(kLatin1.c1Identity && !kCp1252.c1Identity && kCp1252.specialFirst 
                   kCp1252.specialLast == 0x02DC && kCp1252.specialFirst2 == 0x2013 && kCp1252.specialLast2 == 0x2122,
               "Windows-1252's units beyond U+00FF");
 
-// A result of at most this many bytes is written on the stack and copied into the host's
-// string from there: a Memory Manager block costs a request and a release, and on a
-// 32-bit processor those took longer than the work on a short text. The host's string is
-// the only storage such a result needs.
-constexpr size_t kOnStack = kShortResult;
-
 // Stores the bytes' units in the block, as many at a time as it holds; false (the block
 // gone) when it could not grow.
 bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_t n, const CodePage &page) {
@@ -219,8 +213,9 @@ bool DecodeInto(Handle *block, int32_t *size, const unsigned char *bytes, int32_
 HostString Decode(HostString s, const CodePage &page) {
     int32_t n = HostStringLength(s);
     if (n <= 0 || n > INT32_MAX / 2) return nullptr;
-    if (2 * static_cast<size_t>(n) <= kOnStack) {
-        unsigned char units[kOnStack];
+    if (2 * static_cast<size_t>(n) <= kShortResult) {
+        // A short result on the stack (see frame/result_scratch.h).
+        unsigned char units[kShortResult];
         Kernels().codePages->decode(HostStringData(s), static_cast<size_t>(n), page, reinterpret_cast<char *>(units));
         return MakeHostString(units, 2 * n, EncodingUTF16);
     }
@@ -249,8 +244,8 @@ HostString Encode(HostString s, const CodePage &page) {
     if (HostStringLength(s) <= 0) return nullptr;
     HostString u = REALConvertString(s, EncodingUTF16);
     if (u == nullptr) return nullptr;
-    if (HostStringLength(u) <= static_cast<int32_t>(kOnStack)) {
-        char bytes[kOnStack];
+    if (HostStringLength(u) <= static_cast<int32_t>(kShortResult)) {
+        char bytes[kShortResult];
         const int32_t count = HostStringLength(u) > 0 ? HostStringLength(u) / 2 : 0;
         const size_t written = Kernels().codePages->encode(HostStringData(u), static_cast<size_t>(count), page, bytes);
         REALUnlockString(u);

@@ -37,16 +37,6 @@ const TagStripKernels kStripPlain = {StripTagsPlain, StripTagsPlainInto};
 
 const TagStripKernels &StripTagsFor(Isa isa) { return *KernelsFor(isa).stripTags; }
 
-namespace {
-
-// A result of at most this many bytes, with the room a fast form's stores need, is
-// written on the stack: a Memory Manager block would cost a request and a release, more
-// on a 32-bit processor than the work on a short text, and the host's string is the only
-// storage the result needs.
-constexpr int64_t kOnStack = static_cast<int64_t>(kShortResult);
-
-}  // namespace
-
 // Nil for nil or empty text, when the host cannot convert it, when memory runs short,
 // and when nothing is left. The replacement is cut at its first zero byte.
 extern "C" HostString RemoveHTMLTagsWithQLX(HostString AsciiTextWithTags, HostString Replacement) {
@@ -65,8 +55,10 @@ extern "C" HostString RemoveHTMLTagsWithQLX(HostString AsciiTextWithTags, HostSt
     const void *zero = memchr(replacement, 0, static_cast<size_t>(replacementLength));
     if (zero != nullptr) replacementLength = static_cast<int32_t>(static_cast<const unsigned char *>(zero) - replacement);
 
-    if (StripRoom(length, replacementLength) <= kOnStack) {
-        unsigned char out[kOnStack];
+    // A short result, with the room a fast form's stores need, on the stack (see
+    // frame/result_scratch.h).
+    if (StripRoom(length, replacementLength) <= static_cast<int64_t>(kShortResult)) {
+        unsigned char out[kShortResult];
         const size_t written = Kernels().stripTags->into(HostStringData(t), length, replacement, replacementLength, out);
         REALUnlockString(t);
         if (r != nullptr) REALUnlockString(r);
